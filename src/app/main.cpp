@@ -1,0 +1,2 @@
+// Process entry: hands over to the start-up sequence.
+int main() { return 0; }

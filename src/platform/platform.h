@@ -1,0 +1,210 @@
+// The platform seam: every operating-system service the game uses, and nothing else.
+//
+// Two backends implement this header: sdl/ (the real game: SDL2 and POSIX) and
+// headless/ (tests: in-memory window, scripted messages, manual clock, audio driven by
+// the test). Each declaration below is tagged with the backends that implement it:
+// [sdl] [headless]. Above this header the program is portable and knows nothing of
+// SDL or POSIX.
+//
+// Window messages use the Windows message numbers and virtual-key codes, so that the
+// window-procedure rules run unchanged on every backend.
+#pragma once
+
+#include "platform/types.h"
+
+// ---------------------------------------------------------------------------------------
+// Window messages (the Windows values). Key messages carry the virtual-key code in
+// wParam and bit 30 of lParam set for auto-repeat; mouse messages carry the client
+// position as signed 16-bit x (low word) and y (high word) of lParam; the wheel carries
+// its signed delta (120 per notch) in the high word of wParam.
+enum : u32 {
+    WM_CREATE = 0x0001,
+    WM_DESTROY = 0x0002,
+    WM_PAINT = 0x000F,
+    WM_CLOSE = 0x0010,
+    WM_QUIT = 0x0012,
+    WM_KEYDOWN = 0x0100,
+    WM_KEYUP = 0x0101,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
+    WM_SYSCOMMAND = 0x0112,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_MBUTTONDOWN = 0x0207,
+    WM_MBUTTONUP = 0x0208,
+    WM_MOUSEWHEEL = 0x020A,
+};
+
+enum : u32 { SC_KEYMENU = 0xF100, SC_CLOSE = 0xF060 };
+
+// Virtual-key codes the game reads (letters are 'A'..'Z', digits '0'..'9').
+enum : u8 {
+    VK_LBUTTON = 0x01,
+    VK_RBUTTON = 0x02,
+    VK_MBUTTON = 0x04,
+    VK_BACK = 0x08,
+    VK_TAB = 0x09,
+    VK_RETURN = 0x0D,
+    VK_SHIFT = 0x10,
+    VK_CONTROL = 0x11,
+    VK_MENU = 0x12,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_ADD = 0x6B,
+    VK_SUBTRACT = 0x6D,
+    VK_F1 = 0x70,
+    VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12,
+    VK_LSHIFT = 0xA0,
+    VK_RSHIFT = 0xA1,
+    VK_LCONTROL = 0xA2,
+    VK_RCONTROL = 0xA3,
+    VK_LMENU = 0xA4,
+    VK_RMENU = 0xA5,
+    VK_OEM_4 = 0xDB,  // [
+    VK_OEM_6 = 0xDD,  // ]
+};
+
+struct PlatformMessage {
+    u32 message;
+    u64 wParam;
+    i64 lParam;
+};
+
+// The window procedure the backend calls for every dispatched message. It is the
+// program's own (app/), registered when the window is created.
+typedef i64 (*PlatformWindowProc)(u32 message, u64 wParam, i64 lParam);
+
+// ---------------------------------------------------------------------------------------
+// Process services
+
+// [sdl] [headless] Initialises the backend's own services (video, events). Returns 1, or
+// 0 with the reason in PlatformErrorText().
+i32 PlatformInit(void);
+
+// [sdl] [headless] The backend's last failure reason (never null; may be empty).
+const char* PlatformErrorText(void);
+
+// [sdl] [headless] Shows a modal error box and waits until it is closed. Without a
+// display the text goes to standard error only. ownedByWindow: the game window is the
+// owner (the box is then modal for it).
+void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text);
+
+// [sdl] [headless] Writes text to standard error as it stands.
+void PlatformWriteStderr(const char* text, i32 length);
+
+// [sdl] Installs the fatal-signal handler (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) on an
+// alternate stack. On a fault it sets *mouseCaptured to 0 and releases the mouse, writes
+// dumpPath as a minidump, shows the box (caption, text) and ends the process.
+// [headless] records the arguments only.
+void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
+                                 volatile i32* mouseCaptured);
+
+// ---------------------------------------------------------------------------------------
+// Clock
+
+// [sdl] [headless] Monotonic high-resolution counter and its ticks per second.
+u64 PlatformCounter(void);
+u64 PlatformCounterFrequency(void);
+
+// ---------------------------------------------------------------------------------------
+// Window
+
+// [sdl] [headless] Creates the one game window with the given client size, centred on the
+// screen, neither resizable nor maximisable, and calls proc with WM_CREATE before
+// returning. Returns 1, or 0 (WM_CREATE returned non-zero, or the window could not be
+// made) with the reason in PlatformErrorText().
+i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
+                         PlatformWindowProc proc);
+
+// [sdl] [headless] Shows the window.
+void PlatformShowWindow(void);
+
+// [sdl] [headless] Destroys the window: proc receives WM_DESTROY synchronously.
+void PlatformDestroyWindow(void);
+
+// [sdl] [headless] Takes the next message (translated input, WM_PAINT, WM_QUIT). Returns 0
+// when none is waiting. Never blocks.
+i32 PlatformPeekMessage(PlatformMessage* message);
+
+// [sdl] [headless] Hands a message to the window procedure (DispatchMessage).
+i64 PlatformDispatchMessage(const PlatformMessage* message);
+
+// [sdl] [headless] The default handling of a message the window procedure passes on
+// (DefWindowProc): WM_CLOSE and SC_CLOSE destroy the window; everything else returns 0.
+i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam);
+
+// [sdl] [headless] Posts WM_QUIT with the exit code; the next peek returns it.
+void PlatformPostQuit(i32 exitCode);
+
+// [sdl] [headless] Sets the window title.
+void PlatformSetWindowTitle(const char* title);
+
+// [sdl] [headless] The client area size in pixels.
+void PlatformGetClientSize(i32* width, i32* height);
+
+// [sdl] [headless] Requests a repaint; the next peek delivers WM_PAINT (InvalidateRect).
+void PlatformInvalidate(void);
+
+// [sdl] [headless] Shows the x1r5g5b5 pixels (top row first, bit 15 ignored) in the client
+// area: one-to-one when scale is exactly 1, otherwise stretched to
+// (width x scale, height x scale), each truncated, with nearest-neighbour sampling.
+void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale);
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+// [sdl] [headless] Whether the window holds the mouse capture (GetCapture).
+i32 PlatformMouseIsCaptured(void);
+
+// [sdl] [headless] Captures the mouse: cursor hidden, confined to the client area, moved
+// to the client centre; from then on pointer messages report the client centre plus the
+// movement, so re-centring costs nothing (SetCapture, ShowCursor, ClipCursor).
+void PlatformCaptureMouse(void);
+
+// [sdl] [headless] Releases the capture: cursor shown and free.
+void PlatformReleaseMouse(void);
+
+// [sdl] [headless] Moves the cursor to a client position (SetCursorPos). While captured the
+// backend keeps the pointer at the centre itself, so this may do nothing.
+void PlatformSetCursorPos(i32 clientX, i32 clientY);
+
+// ---------------------------------------------------------------------------------------
+// Files (read-only; the game never writes a file except the crash dump)
+
+// [sdl] [headless] Opens an existing file for reading. Returns a handle >= 0, or -1.
+i32 PlatformOpenFile(const char* path);
+
+// [sdl] [headless] Reads up to size bytes. Returns the count delivered: 0 at the end of
+// the file or after an error.
+i32 PlatformReadFile(i32 file, void* destination, i32 size);
+
+// [sdl] [headless] Closes a handle from PlatformOpenFile.
+void PlatformCloseFile(i32 file);
+
+// ---------------------------------------------------------------------------------------
+// Audio output: a 16-bit signed PCM stream fed from a ring of fixed-size buffers.
+
+// Called on the audio thread each time the device has finished playing a buffer.
+typedef void (*PlatformAudioDoneFn)(i32 bufferIndex);
+
+// [sdl] [headless] Opens the default output at the rate and channel count, 16 bits, and
+// queues bufferCount buffers of bufferBytes each (slices of memory, in order). From then
+// on done(i) runs on the audio thread when buffer i has played; the callee refills it and
+// queues it again with PlatformAudioQueue. A count of 0 opens the device and never calls
+// done. Returns 1, or 0 with the reason in PlatformErrorText().
+i32 PlatformAudioOpen(i32 sampleRate, i32 channels, i32 bufferBytes, i32 bufferCount,
+                      u8* memory, PlatformAudioDoneFn done);
+
+// [sdl] [headless] Queues buffer i again after it has been refilled.
+void PlatformAudioQueue(i32 bufferIndex);
+
+// [sdl] [headless] The one lock shared by the game thread and the audio thread.
+void PlatformAudioLock(void);
+void PlatformAudioUnlock(void);
