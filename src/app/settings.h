@@ -1,0 +1,36 @@
+// The fifteen settings read once from settings.ini.
+#pragma once
+
+#include "platform/types.h"
+
+struct GameSettings {
+    i32 fps;                    // FPS, default 60
+    i32 ups;                    // UPS, default 40
+    i32 screenWidth;            // SCREEN_RESOLUTION "WxH", default 640 x 480
+    i32 screenHeight;
+    f32 screenScale;            // SCREEN_SCALE, default 1.0
+    f32 mouseSensitivityX;      // MOUSE_SENSITIVITY_X, default 1.0
+    f32 mouseSensitivityY;      // MOUSE_SENSITIVITY_Y, default 1.0
+    i32 audioSampleRate;        // AUDIO_FORMAT "%dHz %dbit %dch", default 44100, 16, 2
+    i32 audioBits;
+    i32 audioChannels;
+    i32 audioBufferSize;        // AUDIO_BUFFER "%dx%d": bytes per buffer, default 8192
+    i32 audioBufferCount;       //   and number of buffers, default 4
+    f32 audioVolume;            // AUDIO_VOLUME, default 1.0
+    f32 fov;                    // FOV in degrees, default 90
+    i32 textureInterpolation;   // TEXTURE_INTERPOLATION, default 0 (F10 toggles)
+    i32 textureDithering;       // TEXTURE_DITHERING, default 0 (F11 toggles and reloads)
+    i32 lightFlares;            // LIGHT_FLARES, default 0
+    i32 lightDithering;         // LIGHT_DITHERING, default 0 (F9 toggles)
+    i32 enableHeadBobbing;      // ENABLE_HEAD_BOBBING, default 0
+};
+
+// The values in use. Holds the defaults until LoadSettings runs.
+extern GameSettings Settings;
+
+// The defaults of every setting.
+GameSettings DefaultSettings(void);
+
+// Reads the file (missing or unreadable means all defaults) and sets every setting.
+// Always returns 1.
+i32 LoadSettings(const char* fileName);
