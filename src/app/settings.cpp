@@ -1,0 +1,153 @@
+// The fifteen settings read once from settings.ini.
+#include "app/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/strings.h"
+#include "content/textreader.h"
+#include "platform/platform.h"
+
+GameSettings Settings = DefaultSettings();
+
+GameSettings DefaultSettings(void) {
+    GameSettings s = {};
+    s.fps = 60;
+    s.ups = 40;
+    s.screenWidth = 640;
+    s.screenHeight = 480;
+    s.screenScale = 1.0f;
+    s.mouseSensitivityX = 1.0f;
+    s.mouseSensitivityY = 1.0f;
+    s.audioSampleRate = 44100;
+    s.audioBits = 16;
+    s.audioChannels = 2;
+    s.audioBufferSize = 8192;
+    s.audioBufferCount = 4;
+    s.audioVolume = 1.0f;
+    s.fov = 90.0f;
+    return s;
+}
+
+namespace {
+
+struct SettingPair {
+    char key[100];
+    char value[100];
+};
+
+struct SettingsList {
+    SettingPair* pairs;
+    i32 count;
+    i32 capacity;
+};
+
+constexpr i32 kListStep = 8;
+
+// Reads every KEY=VALUE line; 1 when at least one pair was read.
+i32 ReadSettingsList(const char* fileName, SettingsList* list) {
+    *list = {};
+    i32 file = PlatformOpenFile(fileName);
+    if (file < 0) return 0;
+    FileReader reader;
+    i32 ok = OpenReader(&reader, file, kReaderCapacitySettings);
+    if (ok) {
+        list->pairs = (SettingPair*)malloc(sizeof(SettingPair) * kListStep);
+        list->capacity = kListStep;
+        ok = list->pairs != nullptr;
+    }
+    char line[kLineCapacity];
+    while (ok && ReadLine(&reader, line, sizeof line) > 0) {
+        SettingPair pair = {};  // zero tail: SplitAt below looks past the terminator
+        if (!SplitAt(line, (i32)strlen(line), '=', pair.key, sizeof pair.key, pair.value,
+                     sizeof pair.value))
+            continue;
+        if (list->count == list->capacity) {
+            SettingPair* grown = (SettingPair*)realloc(
+                list->pairs, sizeof(SettingPair) * (size_t)(list->capacity + kListStep));
+            if (!grown) {
+                ok = 0;
+                break;
+            }
+            list->pairs = grown;
+            list->capacity += kListStep;
+        }
+        list->pairs[list->count++] = pair;
+    }
+    if (reader.buffer) CloseReader(&reader);
+    PlatformCloseFile(file);
+    if (!ok || list->count == 0) {
+        free(list->pairs);
+        *list = {};
+        return 0;
+    }
+    SettingPair* shrunk = (SettingPair*)realloc(list->pairs, sizeof(SettingPair) * (size_t)list->count);
+    if (shrunk) list->pairs = shrunk;
+    return 1;
+}
+
+// The first occurrence of key wins.
+const char* FindValue(const SettingsList* list, const char* key) {
+    for (i32 i = 0; i < list->count; i++)
+        if (strcmp(list->pairs[i].key, key) == 0) return list->pairs[i].value;
+    return nullptr;
+}
+
+void SetInt(const SettingsList* list, const char* key, i32* out, i32 fallback) {
+    const char* v = FindValue(list, key);
+    if (!v || !ParseInt(v, 100, out)) *out = fallback;
+}
+
+void SetFloat(const SettingsList* list, const char* key, f32* out, f32 fallback) {
+    const char* v = FindValue(list, key);
+    if (!v || !ParseFloat(v, 100, out)) *out = fallback;
+}
+
+}  // namespace
+
+i32 LoadSettings(const char* fileName) {
+    SettingsList list;
+    ReadSettingsList(fileName, &list);
+    const GameSettings d = DefaultSettings();
+    GameSettings& s = Settings;
+
+    SetInt(&list, "FPS", &s.fps, d.fps);
+    SetInt(&list, "UPS", &s.ups, d.ups);
+
+    // Several numbers in one value: any part failing gives them all their defaults.
+    const char* v = FindValue(&list, "SCREEN_RESOLUTION");
+    char width[10], height[10];
+    if (!(v && SplitAt(v, 100, 'x', width, sizeof width, height, sizeof height) &&
+          ParseInt(width, 10, &s.screenWidth) && ParseInt(height, 10, &s.screenHeight))) {
+        s.screenWidth = d.screenWidth;
+        s.screenHeight = d.screenHeight;
+    }
+
+    SetFloat(&list, "SCREEN_SCALE", &s.screenScale, d.screenScale);
+    SetFloat(&list, "MOUSE_SENSITIVITY_X", &s.mouseSensitivityX, d.mouseSensitivityX);
+    SetFloat(&list, "MOUSE_SENSITIVITY_Y", &s.mouseSensitivityY, d.mouseSensitivityY);
+
+    v = FindValue(&list, "AUDIO_FORMAT");
+    if (!(v && ScanBounded(v, 100, "%dHz %dbit %dch", &s.audioSampleRate, &s.audioBits,
+                           &s.audioChannels) == 3)) {
+        s.audioSampleRate = d.audioSampleRate;
+        s.audioBits = d.audioBits;
+        s.audioChannels = d.audioChannels;
+    }
+    v = FindValue(&list, "AUDIO_BUFFER");
+    if (!(v && ScanBounded(v, 100, "%dx%d", &s.audioBufferSize, &s.audioBufferCount) == 2)) {
+        s.audioBufferSize = d.audioBufferSize;
+        s.audioBufferCount = d.audioBufferCount;
+    }
+
+    SetFloat(&list, "AUDIO_VOLUME", &s.audioVolume, d.audioVolume);
+    SetFloat(&list, "FOV", &s.fov, d.fov);
+    SetInt(&list, "TEXTURE_INTERPOLATION", &s.textureInterpolation, d.textureInterpolation);
+    SetInt(&list, "TEXTURE_DITHERING", &s.textureDithering, d.textureDithering);
+    SetInt(&list, "LIGHT_FLARES", &s.lightFlares, d.lightFlares);
+    SetInt(&list, "LIGHT_DITHERING", &s.lightDithering, d.lightDithering);
+    SetInt(&list, "ENABLE_HEAD_BOBBING", &s.enableHeadBobbing, d.enableHeadBobbing);
+
+    free(list.pairs);
+    return 1;
+}

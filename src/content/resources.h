@@ -1,0 +1,166 @@
+// The process-wide tables of content and world records, the name table and data paths.
+//
+// Slot tables hand out the lowest free slot (zero-filled) and grow by 10; append lists
+// only grow, by their own step. Record addresses move when a table grows: hold indices,
+// never pointers, across anything that may add a record.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+
+#include "content/records.h"
+#include "content/world.h"
+#include "platform/types.h"
+
+template <typename T>
+struct SlotTable {
+    i32 count;
+    i32 capacity;
+    T* records;
+    i32* inUse;  // one flag per slot
+};
+
+template <typename T>
+struct AppendList {
+    i32 count;
+    i32 capacity;
+    T* records;
+};
+
+constexpr i32 kSlotTableStep = 10;
+
+// Takes the lowest free slot (zero-filled) or appends one; -1 when the table cannot grow
+// (the table is then left as it was).
+template <typename T>
+ResourceHandle TakeSlot(SlotTable<T>* table) {
+    for (i32 i = 0; i < table->count; i++) {
+        if (!table->inUse[i]) {
+            memset((void*)&table->records[i], 0, sizeof(T));
+            table->inUse[i] = 1;
+            return i;
+        }
+    }
+    if (table->count == table->capacity) {
+        i32 capacity = table->capacity + kSlotTableStep;
+        T* records = (T*)realloc((void*)table->records, sizeof(T) * (size_t)capacity);
+        if (!records) return -1;
+        table->records = records;
+        i32* inUse = (i32*)realloc(table->inUse, sizeof(i32) * (size_t)capacity);
+        if (!inUse) return -1;
+        table->inUse = inUse;
+        table->capacity = capacity;
+    }
+    i32 index = table->count++;
+    memset((void*)&table->records[index], 0, sizeof(T));
+    table->inUse[index] = 1;
+    return index;
+}
+
+// Marks a slot free (contents left as they are); 1, or 0 for an index outside 0..count-1.
+template <typename T>
+i32 ReleaseSlot(SlotTable<T>* table, i32 index) {
+    if (index < 0 || index >= table->count) return 0;
+    table->inUse[index] = 0;
+    return 1;
+}
+
+// Appends a zero-filled record; its index, or -1 when the list cannot grow.
+template <typename T>
+i32 AppendRecord(AppendList<T>* list, i32 step) {
+    if (list->count == list->capacity) {
+        T* records = (T*)realloc((void*)list->records, sizeof(T) * (size_t)(list->capacity + step));
+        if (!records) return -1;
+        list->records = records;
+        list->capacity += step;
+    }
+    i32 index = list->count++;
+    memset((void*)&list->records[index], 0, sizeof(T));
+    return index;
+}
+
+// Frees a table's storage and empties it.
+template <typename T>
+void ResetSlotTable(SlotTable<T>* table) {
+    free((void*)table->records);
+    free(table->inUse);
+    *table = {};
+}
+
+enum ResourceKind : u8 {
+    kKindTexture = 1,
+    kKindModel = 2,
+    kKindAnimation = 3,
+    kKindSound = 5,
+    kKindDialogue = 7,
+    kKindItemDefinition = 9,
+};
+
+struct NameEntry {
+    u8 kind;
+    char name[40];
+    ResourceHandle index;
+};
+
+extern SlotTable<Texture> Textures;
+extern SlotTable<Model> Models;
+extern SlotTable<Animation> Animations;
+extern SlotTable<Sound> Sounds;
+extern SlotTable<Actor> Actors;
+extern SlotTable<Door> Doors;
+extern SlotTable<ItemDefinition> ItemDefinitions;
+extern SlotTable<Entity> Entities;
+extern SlotTable<Area> Areas;
+extern SlotTable<Portal> Portals;
+extern AppendList<Light> StaticLights;        // step 64
+extern AppendList<Light> DynamicLights;       // step 16
+extern AppendList<i32> UnassignedObjects;     // step 64: objects, actors, doors, pickups
+extern AppendList<NameEntry> NameTable;       // step 10
+extern BspTree Bsp;
+
+ResourceHandle AllocateTexture(void);
+ResourceHandle AllocateModel(void);
+ResourceHandle AllocateAnimation(void);
+ResourceHandle AllocateSound(void);
+ResourceHandle AllocateActor(void);
+ResourceHandle AllocateDoor(void);
+ResourceHandle AllocateItemDefinition(void);
+ResourceHandle AllocateEntity(void);
+ResourceHandle AllocateArea(void);
+ResourceHandle AllocatePortal(void);
+i32 ReleaseTexture(i32 index);
+i32 ReleaseModel(i32 index);
+i32 ReleaseAnimation(i32 index);
+i32 ReleaseSound(i32 index);
+i32 ReleaseActor(i32 index);
+i32 ReleaseDoor(i32 index);
+i32 ReleaseItemDefinition(i32 index);
+i32 ReleaseEntity(i32 index);
+i32 ReleasePortal(i32 index);
+
+i32 AddStaticLight(void);
+i32 AddDynamicLight(void);
+// 1, or 0 when the list cannot grow.
+i32 AddUnassignedObject(i32 entity);
+
+// Appends a name; 1, or 0 when the list cannot grow or the name has 40 characters or more.
+i32 RegisterName(ResourceKind kind, const char* name, ResourceHandle index);
+// The first entry of that kind and exact (case-sensitive) name, in registration order; -1.
+ResourceHandle FindByName(ResourceKind kind, const char* name);
+
+// The data directory every content path starts with.
+constexpr const char* kDataDirectory = "gloamwick_data";
+constexpr i32 kPathCapacity = 260;
+
+// Builds "gloamwick_data/<subdirectory>/<name>" into path (kPathCapacity bytes; cut to fit).
+void BuildDataPath(char* path, const char* subdirectory, const char* name);
+
+// Whether a name from a data file stays inside the data directory: not absolute and no
+// ".." component. Names that fail are treated like missing files.
+i32 NameStaysInDataDirectory(const char* name);
+
+// Opens "gloamwick_data/<subdirectory>/<name>" for reading after the name check; the file
+// handle, or -1. path receives the path built (kPathCapacity bytes).
+i32 OpenDataFile(const char* subdirectory, const char* name, char* path);
+
+// Empties every table (tests start each world from nothing). Storage is freed.
+void ResetTables(void);
