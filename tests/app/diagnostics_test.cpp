@@ -1,0 +1,45 @@
+// Error collection in LastErrorText, newest first, and the error-code texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/diagnostics.h"
+
+TEST(LogError, NewestFirstWithLineFeeds) {
+    LastErrorText[0] = 0;
+    LogError("A");
+    LogError("B %d", 2);
+    EXPECT_STREQ(LastErrorText, "B 2\nA\n");
+}
+
+TEST(LogError, KeepsAtMost255Characters) {
+    LastErrorText[0] = 0;
+    for (int i = 0; i < 40; i++) LogError("message number %02d", i);
+    EXPECT_EQ(strlen(LastErrorText), 255u);
+    EXPECT_EQ(std::string(LastErrorText).rfind("message number 39\nmessage number 38\n", 0), 0u);
+
+    std::string longest(255, 'x');
+    LogError("%s", longest.c_str());
+    EXPECT_EQ(std::string(LastErrorText), longest);  // not even its line feed fits
+    LogError("%s", std::string(300, 'y').c_str());
+    EXPECT_EQ(std::string(LastErrorText), std::string(255, 'y'));
+}
+
+TEST(SetSystemErrorText, NamesTheCodeWithoutLineEnds) {
+    LastErrorText[0] = 0;
+    LogError("earlier");
+    SetSystemErrorText(kErrorOutOfMemory);
+    std::string text = LastErrorText;
+    EXPECT_NE(text.find("0x8007000E"), std::string::npos);
+    EXPECT_EQ(text.back(), '.');
+    SetSystemErrorText(0x12345678u);
+    EXPECT_STREQ(LastErrorText, "");
+}
+
+TEST(SetWaveOutErrorText, ReplacesWithATextNamingTheCode) {
+    LogError("earlier");
+    SetWaveOutErrorText(2);
+    EXPECT_NE(std::string(LastErrorText).find("2"), std::string::npos);
+    EXPECT_EQ(std::string(LastErrorText).find("earlier"), std::string::npos);
+}

@@ -1,0 +1,151 @@
+// settings.ini: defaults, the exact KEY=VALUE syntax, and values that do not parse.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "app/settings.h"
+
+namespace {
+
+std::string WriteSettings(const std::string& bytes) {
+    char path[] = "/tmp/gw_settings_XXXXXX";
+    int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    close(fd);
+    return path;
+}
+
+GameSettings Load(const std::string& bytes) {
+    std::string path = WriteSettings(bytes);
+    Settings = {};
+    EXPECT_EQ(LoadSettings(path.c_str()), 1);
+    unlink(path.c_str());
+    return Settings;
+}
+
+void ExpectDefaults(const GameSettings& s) {
+    EXPECT_EQ(s.fps, 60);
+    EXPECT_EQ(s.ups, 40);
+    EXPECT_EQ(s.screenWidth, 640);
+    EXPECT_EQ(s.screenHeight, 480);
+    EXPECT_EQ(s.screenScale, 1.0f);
+    EXPECT_EQ(s.mouseSensitivityX, 1.0f);
+    EXPECT_EQ(s.mouseSensitivityY, 1.0f);
+    EXPECT_EQ(s.audioSampleRate, 44100);
+    EXPECT_EQ(s.audioBits, 16);
+    EXPECT_EQ(s.audioChannels, 2);
+    EXPECT_EQ(s.audioBufferSize, 8192);
+    EXPECT_EQ(s.audioBufferCount, 4);
+    EXPECT_EQ(s.audioVolume, 1.0f);
+    EXPECT_EQ(s.fov, 90.0f);
+    EXPECT_EQ(s.textureInterpolation, 0);
+    EXPECT_EQ(s.textureDithering, 0);
+    EXPECT_EQ(s.lightFlares, 0);
+    EXPECT_EQ(s.lightDithering, 0);
+    EXPECT_EQ(s.enableHeadBobbing, 0);
+}
+
+}  // namespace
+
+TEST(LoadSettings, MissingOrEmptyFileGivesDefaults) {
+    Settings = {};
+    EXPECT_EQ(LoadSettings("/nonexistent/settings.ini"), 1);
+    ExpectDefaults(Settings);
+    ExpectDefaults(Load(""));
+    ExpectDefaults(Load("[video]\n# comment\n"));
+}
+
+TEST(LoadSettings, TheShippedExampleParsesToTheDefaults) {
+    std::string path = std::string(GW_SOURCE_DIR) + "/data/settings.ini";
+    Settings = {};
+    LoadSettings(path.c_str());
+    ExpectDefaults(Settings);
+}
+
+TEST(LoadSettings, EveryKeyIsRead) {
+    GameSettings s = Load(
+        "FPS=30\nUPS=20\nSCREEN_RESOLUTION=800x600\nSCREEN_SCALE=1.5\n"
+        "MOUSE_SENSITIVITY_X=0.5\nMOUSE_SENSITIVITY_Y=-2\nAUDIO_FORMAT=22050Hz 8bit 1ch\n"
+        "AUDIO_BUFFER=4096x3\nAUDIO_VOLUME=0.25\nFOV=75.5\nTEXTURE_INTERPOLATION=1\n"
+        "TEXTURE_DITHERING=2\nLIGHT_FLARES=1\nLIGHT_DITHERING=1\nENABLE_HEAD_BOBBING=1\n");
+    EXPECT_EQ(s.fps, 30);
+    EXPECT_EQ(s.ups, 20);
+    EXPECT_EQ(s.screenWidth, 800);
+    EXPECT_EQ(s.screenHeight, 600);
+    EXPECT_EQ(s.screenScale, 1.5f);
+    EXPECT_EQ(s.mouseSensitivityX, 0.5f);
+    EXPECT_EQ(s.mouseSensitivityY, -2.0f);
+    EXPECT_EQ(s.audioSampleRate, 22050);
+    EXPECT_EQ(s.audioBits, 8);
+    EXPECT_EQ(s.audioChannels, 1);
+    EXPECT_EQ(s.audioBufferSize, 4096);
+    EXPECT_EQ(s.audioBufferCount, 3);
+    EXPECT_EQ(s.audioVolume, 0.25f);
+    EXPECT_EQ(s.fov, 75.5f);
+    EXPECT_EQ(s.textureInterpolation, 1);
+    EXPECT_EQ(s.textureDithering, 2);
+    EXPECT_EQ(s.lightFlares, 1);
+    EXPECT_EQ(s.lightDithering, 1);
+    EXPECT_EQ(s.enableHeadBobbing, 1);
+}
+
+TEST(LoadSettings, SyntaxRules) {
+    struct Case {
+        const char* file;
+        i32 fps, ups, width, height;
+        f32 fov;
+    } cases[] = {
+        {"SCREEN_RESOLUTION=800x600\n", 60, 40, 800, 600, 90},
+        {"SCREEN_RESOLUTION=800X600\n", 60, 40, 640, 480, 90},      // capital X
+        {"SCREEN_RESOLUTION=800x6o0\n", 60, 40, 640, 480, 90},      // width parsed, height not
+        {"FPS = 60\nFPS=45\n", 45, 40, 640, 480, 90},               // "FPS " matches nothing
+        {"FPS=30\nFPS=120\n", 30, 40, 640, 480, 90},                // first wins
+        {"UPS= 60\n", 60, 0, 640, 480, 90},                         // leading space: 0
+        {"FPS=60 frames\n", 60, 40, 640, 480, 90},
+        {"FPS=60fps\n", 60, 40, 640, 480, 90},
+        {"FOV=-10\n", 60, 40, 640, 480, -10},
+        {"FOV=1,5\nFPS=50\n", 50, 40, 640, 480, 90},
+        {"fps=30\n", 60, 40, 640, 480, 90},                          // case-sensitive
+        {"FPS=30\r\nUPS=25\r\n", 30, 25, 640, 480, 90},
+        {"FPS=30\n\nUPS=25\n", 30, 40, 640, 480, 90},               // bare blank line ends the file
+        {"FPS=30\r\n\r\nUPS=25\r\n", 30, 25, 640, 480, 90},         // CR LF blank line does not
+        {"# a=b comment\nFPS=31\n", 31, 40, 640, 480, 90},
+    };
+    for (const Case& c : cases) {
+        GameSettings s = Load(c.file);
+        EXPECT_EQ(s.fps, c.fps) << c.file;
+        EXPECT_EQ(s.ups, c.ups) << c.file;
+        EXPECT_EQ(s.screenWidth, c.width) << c.file;
+        EXPECT_EQ(s.screenHeight, c.height) << c.file;
+        EXPECT_EQ(s.fov, c.fov) << c.file;
+    }
+}
+
+TEST(LoadSettings, KeysOrValuesOf100CharactersCountAsAbsent) {
+    std::string longValue = "FPS=" + std::string(99, '1') + "0\nUPS=30\n";  // 100-character value
+    GameSettings s = Load(longValue);
+    EXPECT_EQ(s.fps, 60);
+    EXPECT_EQ(s.ups, 30);
+    std::string okValue = "FPS=" + std::string(98, '0') + "5\n";  // 99 characters
+    EXPECT_EQ(Load(okValue).fps, 5);
+    std::string longKey = std::string(100, 'K') + "=1\nFPS=33\n";
+    EXPECT_EQ(Load(longKey).fps, 33);
+}
+
+TEST(LoadSettings, AudioValuesAreAllOrNothing) {
+    GameSettings s = Load("AUDIO_FORMAT=48000Hz 16bit\nAUDIO_BUFFER=1024x\n");
+    EXPECT_EQ(s.audioSampleRate, 44100);
+    EXPECT_EQ(s.audioChannels, 2);
+    EXPECT_EQ(s.audioBufferSize, 8192);
+    EXPECT_EQ(s.audioBufferCount, 4);
+}
+
+TEST(LoadSettings, ManyLinesGrowTheList) {
+    std::string file;
+    for (int i = 0; i < 50; i++) file += "UNUSED" + std::to_string(i) + "=x\n";
+    file += "FPS=77\n";
+    EXPECT_EQ(Load(file).fps, 77);
+}

@@ -1,0 +1,180 @@
+// String helpers: bounded formatting and scanning, the number parsers and the split.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/strings.h"
+
+// --- ParseFloat ---------------------------------------------------------------------------
+
+struct FloatCase {
+    const char* text;
+    i32 length;
+    i32 ok;
+    f32 value;
+};
+
+TEST(ParseFloat, Cases) {
+    const FloatCase cases[] = {
+        {"2.5", 3, 1, 2.5f},     {"-.5", -1, 1, -0.5f},    {"2,5", -1, 0, 0},
+        {" 7", -1, 1, 0.0f},     {"12", -1, 1, 12.0f},      {"12.", -1, 1, 12.0f},
+        {".5", -1, 1, 0.5f},     {"-0.25", -1, 1, -0.25f},  {"3.1.4", -1, 1, 3.14f},
+        {"", -1, 1, 0.0f},       {"-", -1, 1, -0.0f},       {"1e3", -1, 0, 0},
+        {"+1", -1, 0, 0},        {"0x10", -1, 0, 0},        {"1.5 2.5", -1, 1, 1.5f},
+        {"2.5x", 3, 1, 2.5f},    {"1.5\t", -1, 1, 1.5f},    {"9\r\n", -1, 1, 9.0f},
+    };
+    for (const FloatCase& c : cases) {
+        f32 value = 123.0f;
+        EXPECT_EQ(ParseFloat(c.text, c.length, &value), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_FLOAT_EQ(value, c.value) << c.text;
+        else
+            EXPECT_EQ(value, 123.0f) << "failure must not write: " << c.text;
+    }
+}
+
+TEST(ParseFloat, StepByStepSinglePrecision) {
+    // Accumulated in f32 one digit at a time, then fraction / divisor + whole.
+    f32 value = 0;
+    ASSERT_EQ(ParseFloat("0.1", -1, &value), 1);
+    f32 expected = (1.0f / 10.0f + 0.0f) * 1.0f;
+    EXPECT_EQ(value, expected);
+}
+
+// --- ParseInt -----------------------------------------------------------------------------
+
+struct IntCase {
+    const char* text;
+    i32 length;
+    i32 ok;
+    i32 value;
+};
+
+TEST(ParseInt, Cases) {
+    const IntCase cases[] = {
+        {"640x", 3, 1, 640},  {"640x", -1, 0, 0},  {"-12", -1, 1, -12},  {"", -1, 1, 0},
+        {"60 fps", -1, 1, 60}, {"60fps", -1, 0, 0}, {"1.5", -1, 0, 0},    {" 60", -1, 1, 0},
+        {"+5", -1, 0, 0},      {"4294967297", -1, 1, 1},  // wraps in 32 bits
+    };
+    for (const IntCase& c : cases) {
+        i32 value = 777;
+        EXPECT_EQ(ParseInt(c.text, c.length, &value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 777) << c.text;
+    }
+}
+
+// --- SplitAt ------------------------------------------------------------------------------
+
+TEST(SplitAt, SplitsAtFirstSeparatorWithoutTrimming) {
+    char left[10], right[10];
+    ASSERT_EQ(SplitAt("640x480", 7, 'x', left, 10, right, 10), 1);
+    EXPECT_STREQ(left, "640");
+    EXPECT_STREQ(right, "480");
+
+    ASSERT_EQ(SplitAt("a = b=c", 7, '=', left, 10, right, 10), 1);
+    EXPECT_STREQ(left, "a ");
+    EXPECT_STREQ(right, " b=c");
+}
+
+TEST(SplitAt, Failures) {
+    char left[10] = "keep", right[10] = "keep";
+    EXPECT_EQ(SplitAt("0123456789x1", 12, 'x', left, 10, right, 10), 0);  // left of 10 chars
+    EXPECT_EQ(SplitAt("1x0123456789", 12, 'x', left, 10, right, 10), 0);  // right of 10 chars
+    EXPECT_EQ(SplitAt("640480", 6, 'x', left, 10, right, 10), 0);
+    EXPECT_EQ(SplitAt("640x480", 3, 'x', left, 10, right, 10), 0);  // separator past n
+    EXPECT_STREQ(left, "keep");
+    EXPECT_STREQ(right, "keep");
+}
+
+// --- TrimTrailing ---------------------------------------------------------------------------
+
+TEST(TrimTrailing, RemovesOnlyCharactersOfTheSet) {
+    char text[32] = "Out of memory.\r\n";
+    EXPECT_EQ(TrimTrailing("\n\r", text, (i32)strlen(text)), 14);
+    EXPECT_STREQ(text, "Out of memory.");
+    char inner[32] = "a\nb ";
+    EXPECT_EQ(TrimTrailing("\n\r", inner, 4), 4);
+    EXPECT_STREQ(inner, "a\nb ");
+    char all[8] = "\n\n";
+    EXPECT_EQ(TrimTrailing("\n", all, 2), 0);
+    EXPECT_STREQ(all, "");
+}
+
+// --- FormatBounded / FormatSecure -------------------------------------------------------------
+
+TEST(FormatBounded, CutsAndReportsStatus) {
+    char text[16];
+    EXPECT_EQ((u32)FormatBounded(text, 5, "%s", "abcdefg"), kStatusInsufficientBuffer);
+    EXPECT_STREQ(text, "abcd");
+    EXPECT_EQ((u32)FormatBounded(text, sizeof text, "%d-%d", 4, 2), kStatusOk);
+    EXPECT_STREQ(text, "4-2");
+    strcpy(text, "untouched");
+    EXPECT_EQ((u32)FormatBounded(text, 0, "%s", "x"), kStatusInvalidParameter);
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_EQ((u32)FormatBounded(text, 0x80000000u, "%s", "x"), kStatusInvalidParameter);
+    EXPECT_STREQ(text, "");
+}
+
+TEST(FormatSecure, WholeTextOrNothing) {
+    char text[8];
+    EXPECT_EQ(FormatSecure(text, sizeof text, "%s", "abc"), 3);
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(FormatSecure(text, sizeof text, "%s", "abcdefgh"), -1);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(FormatSecure(text, sizeof text, "%s", "abcdefg"), 7);
+}
+
+// --- ScanBounded ------------------------------------------------------------------------------
+
+TEST(ScanBounded, NumbersAndStringsWithSizes) {
+    char name[100];
+    i32 a = 0, b = 0;
+    EXPECT_EQ(ScanBounded("door.txt 3 -4", -1, "%s %d %d", name, 100, &a, &b), 3);
+    EXPECT_STREQ(name, "door.txt");
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, -4);
+
+    f32 x = 0, y = 0, z = 0;
+    EXPECT_EQ(ScanBounded("1.5 -2 3e1", -1, "%f %f %f", &x, &y, &z), 3);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(y, -2.0f);
+    EXPECT_EQ(z, 30.0f);
+
+    i32 rate = 0, bits = 0, channels = 0;
+    EXPECT_EQ(ScanBounded("22050Hz 8bit 1ch", 100, "%dHz %dbit %dch", &rate, &bits, &channels), 3);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(channels, 1);
+}
+
+TEST(ScanBounded, StopsAtLengthAndAtMismatch) {
+    i32 a = -1, b = -1;
+    EXPECT_EQ(ScanBounded("8192x4", 4, "%dx%d", &a, &b), 1);  // the x lies past the length
+    EXPECT_EQ(a, 8192);
+    EXPECT_EQ(ScanBounded("8192X4", -1, "%dx%d", &a, &b), 1);
+    EXPECT_EQ(ScanBounded("abc", -1, "%d", &a), 0);
+    EXPECT_EQ(ScanBounded("", -1, "%d", &a), -1);
+    EXPECT_EQ(ScanBounded("   ", -1, "%d %d", &a, &b), -1);
+    EXPECT_EQ(ScanBounded("5", -1, "%d %d", &a, &b), 1);
+}
+
+TEST(ScanBounded, StringTooLongForItsDestinationFails) {
+    char small[4] = "xyz";
+    i32 n = 0;
+    EXPECT_EQ(ScanBounded("abcd 5", -1, "%s %d", small, 4, &n), 0);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(ScanBounded("abc 5", -1, "%s %d", small, 4, &n), 2);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(n, 5);
+}
+
+TEST(ScanBounded, PrefixedKeywordLine) {
+    char image[100];
+    EXPECT_EQ(ScanBounded("IMAGE font.png", -1, "IMAGE %s", image, 100), 1);
+    EXPECT_STREQ(image, "font.png");
+    EXPECT_EQ(ScanBounded("IMAG font.png", -1, "IMAGE %s", image, 100), 0);
+    // A directive of white space matches none too, as in every scanf.
+    EXPECT_EQ(ScanBounded("IMAGES font.png", -1, "IMAGE %s", image, 100), 1);
+    EXPECT_STREQ(image, "S");
+}

@@ -1,0 +1,122 @@
+// The buffered line reader: line ends, long lines, comments and section headers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "content/textreader.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A reader over the given bytes, with a small buffer so that refills happen mid-line.
+struct ReaderFixture {
+    std::string path;
+    i32 file = -1;
+    FileReader reader = {};
+
+    ReaderFixture(const std::string& bytes, i32 capacity = 7) {
+        char name[] = "/tmp/gw_reader_XXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+        close(fd);
+        path = name;
+        file = PlatformOpenFile(name);
+        EXPECT_GE(file, 0);
+        EXPECT_EQ(OpenReader(&reader, file, capacity), 1);
+    }
+    ~ReaderFixture() {
+        CloseReader(&reader);
+        PlatformCloseFile(file);
+        unlink(path.c_str());
+    }
+};
+
+}  // namespace
+
+TEST(ReadLine, LineEnds) {
+    ReaderFixture f("abc\r\n\r\nx\ry\nlast");
+    char line[200];
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 4);
+    EXPECT_STREQ(line, "abc");
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 1);  // CR LF alone
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 3);  // inner CR kept
+    EXPECT_STREQ(line, "x\ry");
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 4);  // no final line feed
+    EXPECT_STREQ(line, "last");
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 0);
+}
+
+TEST(ReadLine, BareLineFeedLooksLikeTheEnd) {
+    ReaderFixture f("a\n\nb\n");
+    char line[200];
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 1);
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 0);
+    EXPECT_STREQ(line, "");
+}
+
+TEST(ReadLine, LongLinesComeInPieces) {
+    ReaderFixture f(std::string(250, 'q') + "\nnext\n", 4096);
+    char line[200];
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 199);
+    EXPECT_EQ(strlen(line), 199u);
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 51);
+    EXPECT_EQ(ReadLine(&f.reader, line, 200), 4);
+    EXPECT_STREQ(line, "next");
+}
+
+TEST(ReadLine, TinyCapacityStoresNothing) {
+    ReaderFixture f("abc\n");
+    char line[2] = "z";
+    EXPECT_EQ(ReadLine(&f.reader, line, 1), 0);
+    EXPECT_STREQ(line, "");
+}
+
+TEST(ReadBytes, CopiesAcrossRefillsAndReportsTheEnd) {
+    ReaderFixture f("0123456789ABCDEF", 5);
+    char bytes[17] = {};
+    EXPECT_EQ(ReadBytes(&f.reader, bytes, 2, 6), 1);
+    EXPECT_EQ(std::string(bytes, 12), "0123456789AB");
+    EXPECT_EQ(ReadBytes(&f.reader, bytes, 1, 0), 1);
+    EXPECT_EQ(ReadBytes(&f.reader, bytes, 1, 8), 0);
+    EXPECT_EQ(std::string(bytes, 4), "CDEF");
+}
+
+TEST(ReadContentLine, SkipsBlankAndCommentLines) {
+    ReaderFixture f("# c\r\n\r\n #not a comment\r\n");
+    char line[200];
+    EXPECT_EQ(ReadContentLine(&f.reader, line, 200), 1);
+    EXPECT_STREQ(line, " #not a comment");
+    EXPECT_EQ(ReadContentLine(&f.reader, line, 200), 0);
+}
+
+TEST(ReadSectionHeader, Cases) {
+    struct Case {
+        const char* file;
+        const char* keyword;
+        i32 ok;
+        i32 count;
+    } cases[] = {
+        {"SUBSETS 3\n", "SUBSETS ", 1, 3},
+        {"SUBSETS 3 groups\n", "SUBSETS ", 1, 3},
+        {"SUBSETS x\n", "SUBSETS ", 0, 0},
+        {"SUBSET 3\n", "SUBSETS ", 0, 0},
+        {"SUBSETS  3\n", "SUBSETS ", 1, 0},
+        {"UVS -2\n", "UVS ", 1, -2},
+        {"# POINTS 4\nPOINTS 4\n", "POINTS ", 1, 4},
+        {" POINTS 4\n", "POINTS ", 0, 0},
+        {"subsets 3\n", "SUBSETS ", 0, 0},
+        {"", "SUBSETS ", 0, 0},
+    };
+    for (const Case& c : cases) {
+        ReaderFixture f(c.file);
+        char line[200];
+        i32 count = 99;
+        EXPECT_EQ(ReadSectionHeader(&f.reader, line, 200, c.keyword, &count), c.ok) << c.file;
+        if (c.ok) {
+            EXPECT_EQ(count, c.count) << c.file;
+        }
+    }
+}
