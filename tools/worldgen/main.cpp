@@ -1,0 +1,18 @@
+// gw_worldgen: writes the whole demo world (gloamwick_data/) from the sources in data/.
+// Usage: gw_worldgen DATA_DIR FONT_DIR OUTPUT_DIR. Every file is the same on every run.
+#include <filesystem>
+
+#include "worldgen.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) Fail("usage: gw_worldgen DATA_DIR FONT_DIR OUTPUT_DIR");
+    BuildPaths paths{argv[1], argv[2], argv[3]};
+    // Start from nothing so that files no longer built do not linger.
+    if (std::filesystem::path(paths.out).filename() != "gloamwick_data") Fail("output must be a gloamwick_data directory");
+    std::filesystem::remove_all(paths.out);
+    std::filesystem::create_directories(paths.out);
+    BuildFonts(paths);
+    BuildTextures(paths);
+    BuildSounds(paths);
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The world builder's parts: each writes one kind of file into gloamwick_data/.
+#pragma once
+
+#include "output.h"
+
+// fonts/: the two bitmap fonts with their atlases, rendered from DejaVu with FreeType.
+void BuildFonts(const BuildPaths& paths);
+// textures/: every image of the world, drawn procedurally.
+void BuildTextures(const BuildPaths& paths);
+// sounds/: the built-in sounds and the pickup sounds, synthesized.
+void BuildSounds(const BuildPaths& paths);
+// models/ and animations/ of props, doors, items and characters.
+void BuildProps(const BuildPaths& paths);
+void BuildCharacters(const BuildPaths& paths);
+// defs.xml from data/items.txt.
+void BuildDefinitions(const BuildPaths& paths);
+// dialogues/ from data/dialogues/.
+void BuildDialogues(const BuildPaths& paths);
+// scene.xml, the BSP file and the room models from data/layout.txt.
+void BuildScene(const BuildPaths& paths);
