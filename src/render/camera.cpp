@@ -1,0 +1,104 @@
+// The frame's camera, projection of points and segments, boxes carried by poses and their
+// screen rectangles.
+#include "render/camera.h"
+
+#include <cmath>
+
+CameraState Camera;
+
+void SetViewPlanes(f32 planes[5][3], f32 aspectX, f32 aspectY, f32 focal) {
+    const f32 values[5][3] = {
+        {focal, 0.0f, aspectX}, {-focal, 0.0f, aspectX}, {0.0f, -focal, aspectY},
+        {0.0f, focal, aspectY}, {0.0f, 0.0f, 1.0f},
+    };
+    for (i32 i = 0; i < 5; i++)
+        for (i32 k = 0; k < 3; k++) planes[i][k] = values[i][k];
+}
+
+i32 ProjectPoint(f32 point[3]) {
+    f32 c[3];
+    ToCameraSpace(point, c);
+    if (c[2] <= 0.0f) return 0;
+    f32 invZ = 1.0f / c[2];
+    point[0] = ScreenX(c[0], invZ);
+    point[1] = ScreenY(c[1], invZ);
+    point[2] = c[2];
+    return 1;
+}
+
+i32 ProjectSegment(f32 a[3], f32 b[3]) {
+    f32 ca[3], cb[3];
+    ToCameraSpace(a, ca);
+    ToCameraSpace(b, cb);
+    if (ca[2] < kNearDepth && cb[2] < kNearDepth) return 0;
+    if (ca[2] < kNearDepth) {
+        f32 f = (kNearDepth - ca[2]) / (cb[2] - ca[2]);
+        ca[0] += (cb[0] - ca[0]) * f;
+        ca[1] += (cb[1] - ca[1]) * f;
+        ca[2] = kNearDepth;
+    }
+    if (cb[2] < kNearDepth) {
+        f32 f = (kNearDepth - cb[2]) / (ca[2] - cb[2]);
+        cb[0] += (ca[0] - cb[0]) * f;
+        cb[1] += (ca[1] - cb[1]) * f;
+        cb[2] = kNearDepth;
+    }
+    f32 ia = 1.0f / ca[2], ib = 1.0f / cb[2];
+    a[0] = ScreenX(ca[0], ia);
+    a[1] = ScreenY(ca[1], ia);
+    a[2] = ca[2];
+    b[0] = ScreenX(cb[0], ib);
+    b[1] = ScreenY(cb[1], ib);
+    b[2] = cb[2];
+    return 1;
+}
+
+i32 PortalFacesCamera(const Portal* portal) {
+    f32 s = 0.0f;
+    for (i32 k = 0; k < 3; k++) s += (Camera.position[k] - portal->centre[k]) * portal->normal[k];
+    return s >= 0.0f ? 1 : 0;
+}
+
+void TransformBox(f32 box[6], const Pose* pose) {
+    f32 sy = pose->sinYaw, cy = pose->cosYaw, sp = pose->sinPitch, cp = pose->cosPitch;
+    if (cy == 1.0f && sy == 0.0f && cp == 1.0f && sp == 0.0f) {
+        for (i32 k = 0; k < 3; k++) {
+            box[k] += pose->position[k];
+            box[k + 3] += pose->position[k];
+        }
+        return;
+    }
+    f32 c[3], h[3];
+    for (i32 k = 0; k < 3; k++) {
+        c[k] = (box[k] + box[k + 3]) * 0.5f;
+        h[k] = (box[k + 3] - box[k]) * 0.5f;
+    }
+    f32 x = c[0] * cy - c[2] * sy;
+    f32 t = c[2] * cy + c[0] * sy;
+    f32 y = c[1] * cp - t * sp;
+    f32 z = t * cp + c[1] * sp;
+    f32 centre[3] = {x + pose->position[0], y + pose->position[1], z + pose->position[2]};
+    f32 asy = fabsf(sy), acy = fabsf(cy), asp = fabsf(sp), acp = fabsf(cp);
+    f32 half[3] = {
+        h[0] * acy + h[2] * asy,
+        h[0] * asp * asy + h[1] * acp + h[2] * asp * acy,
+        h[0] * acp * asy + h[1] * asp + h[2] * acp * acy,
+    };
+    for (i32 k = 0; k < 3; k++) {
+        box[k] = centre[k] - half[k];
+        box[k + 3] = centre[k] + half[k];
+    }
+}
+
+void BoxScreenRect(const f32 box[6], i32 rect[4], f32 focal, f32 scale, f32 xOffset, f32 yOffset) {
+    f32 a = focal / box[2];
+    f32 b = focal / box[5];
+    f32 left = fminf(box[0] * a, box[0] * b);
+    f32 right = fmaxf(box[3] * a, box[3] * b);
+    f32 top = fminf(box[1] * a, box[1] * b);
+    f32 bottom = fmaxf(box[4] * a, box[4] * b);
+    rect[0] = (i32)floorf((left + 0.5f) * scale + xOffset);
+    rect[1] = (i32)ceilf((top + 0.5f) * scale + yOffset);
+    rect[2] = (i32)floorf((right + 0.5f) * scale + xOffset);
+    rect[3] = (i32)ceilf((bottom + 0.5f) * scale + yOffset);
+}
