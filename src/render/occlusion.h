@@ -1,28 +1,51 @@
-// The coarse occlusion buffer, and the sky and flare passes that the frame calls beside it.
+// The occlusion buffer: occluder triangles rasterized at half resolution, reduced to one
+// depth per 8 x 8 block, and the box test that skips objects hidden behind them.
 #pragma once
 
 #include "platform/types.h"
+#include "render/flares.h"
 #include "render/pose.h"
+#include "render/sky.h"
 
-// Allocates the coarse buffer; 1, or 0 when it cannot (start-up then fails). Called once
-// after the DepthBuffer exists.
+// One cell per 8 x 8 framebuffer block: OcclusionCoarseWidth = width / 8 columns by
+// OcclusionCoarseHeight = height / 8 rows, row-major. A cell holds the farthest occluder
+// depth (1/z) over its block, exactly 0.0 when any part of the block is uncovered.
+// Allocated by InitOcclusion, rewritten whole by every BuildOcclusionBuffer.
+extern f32* OcclusionCoarse;
+extern i32 OcclusionCoarseWidth;
+extern i32 OcclusionCoarseHeight;
+
+// Allocates the coarse buffer (zero-filled) and fixes the raster and coarse projection
+// constants from the framebuffer size, which must not change afterwards. 1, or 0 when the
+// buffer cannot be allocated. Call after the DepthBuffer exists.
 i32 InitOcclusion(void);
-// Rasterizes the model's occluder triangles at the pose into the half-size raster.
-void DrawOccluders(ResourceHandle model, const Pose* pose);
-// Reduces the raster into the coarse buffer and clears the borrowed DepthBuffer region.
-void BuildOcclusionBuffer(void);
-// 1 when the world box (min x, y, z, max x, y, z) is certainly hidden, else 0.
-i32 IsOccluded(const f32 box[6]);
-// Keeps the side z > near of a camera-space triangle (room for a fourth point); 0, 3 or 4.
-i32 ClipTriangleNear(f32 polygon[4][3], f32 near);
-// The F6 view of the coarse buffer.
-void DrawOcclusionView(void);
 
-// The night sky in every 8 x 8 block the occluders leave uncovered (sky.cpp).
-void DrawSky(void);
-// Coronas of the visible static lights with the flare flag, when LIGHT_FLARES is on
-// (flares.cpp).
-void DrawFlares(void);
-// One corona sprite of the given height in pixels, centred on (cx, cy), blended by the
-// texture's blend map.
-void DrawFlare(ResourceHandle texture, f32 cx, f32 cy, i32 size);
+// Rasterizes the occluder triangles of the model (a handle into Models), placed by the
+// pose, into the half-resolution raster that borrows the first (width/2) x (height/2)
+// floats of the DepthBuffer, with the frame's camera. Only triangles that turn
+// counter-clockwise on screen are drawn (the front faces); degenerate ones are skipped.
+void DrawOccluders(ResourceHandle model, const Pose* pose);
+
+// Reduces the raster into the coarse buffer, then clears the borrowed DepthBuffer region
+// back to 0 so that model drawing starts from an empty DepthBuffer.
+void BuildOcclusionBuffer(void);
+
+// box: minimum x, y, z, maximum x, y, z in world units. 1 when every cell of the box's
+// screen rectangle holds an occluder nearer than the box's nearest corner; 0 when something
+// of it may be seen, and always 0 when a corner lies nearer than 0.01 to the eye plane.
+i32 IsOccluded(const f32 box[6]);
+
+// Clips a triangle of camera-space points (x, y, depth) against depth > nearDepth, in place;
+// polygon has room for a fourth point. Returns the number of points kept: 0, 3 or 4.
+i32 ClipTriangleNear(f32 polygon[4][3], f32 nearDepth);
+
+// Fills one depth-only triangle into a raster of width x height floats, keeping the larger
+// 1/z per sample. Each point is (raster x, raster y, camera depth > 0). Pixel centres at
+// +0.5; rows with the top edge inclusive and the bottom one exclusive, spans with both ends
+// inclusive.
+void RasterOccluderTriangle(f32* raster, i32 width, i32 height, const f32 a[3], const f32 b[3],
+                            const f32 c[3]);
+
+// The F6 view: every coarse cell that holds an occluder painted as an 8 x 8 block of blue,
+// brighter for nearer occluders.
+void DrawOcclusionView(void);

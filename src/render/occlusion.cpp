@@ -1,0 +1,279 @@
+// The occlusion buffer: occluder raster, coarse reduction, box test and the F6 view.
+//
+// How it works, per frame:
+//   1. DrawOccluders projects the occluder triangles of every listed object and fills them,
+//      depth only, into a raster of (W/2) x (H/2) floats. The raster has no storage of its
+//      own: it is the first (W/2)(H/2) floats of the DepthBuffer, which holds nothing yet at
+//      this point of the frame.
+//   2. BuildOcclusionBuffer takes, for each 8 x 8 framebuffer block (4 x 4 raster samples),
+//      the minimum sample: the farthest occluder in the block, and 0 as soon as one sample
+//      is empty. Then it clears the borrowed region, so model drawing sees a clean buffer.
+//   3. IsOccluded projects a world box onto the coarse cells and reports it hidden only
+//      when every cell holds an occluder nearer than the box's nearest corner.
+//
+// Conventions: depths are 1/z (z the camera depth), 0 empty, larger nearer, as in the
+// DepthBuffer. The raster and the coarse buffer each have their own projection constants
+// (scale = the smaller side, offsets centring the square), fixed by InitOcclusion; focal
+// and camera come from the frame. Pixel centres lie at +0.5. All arithmetic is f32.
+//
+// Traps: the raster must be cleared before models are drawn, or they would be depth-tested
+// against occluders. A cell with any empty sample is 0 and hides nothing; a NaN sample
+// (degenerate input) also fails every comparison and so hides nothing. A box with a
+// corner nearer than 0.01 is never hidden: its projection is unreliable there.
+#include "render/occlusion.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/framebuffer.h"
+#include "content/resources.h"
+#include "render/camera.h"
+#include "render/render.h"
+
+f32* OcclusionCoarse;
+i32 OcclusionCoarseWidth;
+i32 OcclusionCoarseHeight;
+
+// Fixed at start-up: raster size and the two projections.
+static i32 RasterWidth;
+static i32 RasterHeight;
+static f32 RasterScale;
+static f32 RasterXOffset;
+static f32 RasterYOffset;
+static f32 CoarseScale;
+static f32 CoarseXOffset;
+static f32 CoarseYOffset;
+
+static constexpr f32 kOccluderNear = 0.01f;
+// Pulls a box's nearest depth a hair nearer so that its own occluders never hide it.
+static constexpr f32 kOwnOccluderMargin = 0.000001f;
+
+i32 InitOcclusion(void) {
+    i32 w = FramebufferWidth, h = FramebufferHeight;
+    i32 cw = w / 8, ch = h / 8;
+    // At least one cell, so that a tiny window does not look like a failed allocation.
+    size_t cells = (size_t)(cw > 0 && ch > 0 ? cw * ch : 1);
+    f32* coarse = (f32*)calloc(cells, sizeof(f32));
+    if (!coarse) return 0;
+    free(OcclusionCoarse);
+    OcclusionCoarse = coarse;
+    OcclusionCoarseWidth = cw;
+    OcclusionCoarseHeight = ch;
+
+    RasterWidth = w / 2;
+    RasterHeight = h / 2;
+    RasterScale = (f32)(RasterWidth < RasterHeight ? RasterWidth : RasterHeight);
+    RasterXOffset = ((f32)RasterWidth - RasterScale) * 0.5f;
+    RasterYOffset = ((f32)RasterHeight - RasterScale) * 0.5f;
+    CoarseScale = (f32)(cw < ch ? cw : ch);
+    CoarseXOffset = ((f32)cw - CoarseScale) * 0.5f;
+    CoarseYOffset = ((f32)ch - CoarseScale) * 0.5f;
+    return 1;
+}
+
+i32 ClipTriangleNear(f32 polygon[4][3], f32 nearDepth) {
+    f32 d[3];
+    i32 kept = 0;
+    for (i32 i = 0; i < 3; i++) {
+        d[i] = polygon[i][2] - nearDepth;
+        if (d[i] > 0) kept++;
+    }
+    if (kept == 3) return 3;
+    if (kept == 0) return 0;
+    f32 in[3][3];
+    memcpy(in, polygon, sizeof(in));
+    i32 n = 0;
+    for (i32 i = 0; i < 3; i++) {
+        i32 j = (i + 1) % 3;
+        if (d[i] > 0) {
+            memcpy(polygon[n++], in[i], sizeof(in[i]));
+        }
+        if ((d[i] > 0) != (d[j] > 0)) {
+            f32 t = d[i] / (d[i] - d[j]);
+            for (i32 k = 0; k < 3; k++) polygon[n][k] = in[i][k] + (in[j][k] - in[i][k]) * t;
+            n++;
+        }
+    }
+    return n;
+}
+
+// X and 1/z where the edge from p to q crosses the row centre yc.
+static void EdgeAt(const f32 p[3], f32 pw, const f32 q[3], f32 qw, f32 yc, f32* x, f32* w) {
+    f32 t = (yc - p[1]) / (q[1] - p[1]);
+    *x = p[0] + (q[0] - p[0]) * t;
+    *w = pw + (qw - pw) * t;
+}
+
+static void RasterSpan(f32* row, i32 width, f32 xa, f32 wa, f32 xb, f32 wb) {
+    if (xa > xb) {
+        f32 tx = xa; xa = xb; xb = tx;
+        f32 tw = wa; wa = wb; wb = tw;
+    }
+    f32 span = xb - xa;
+    if (!(span > 0)) return;
+    f32 first = ceilf(xa - 0.5f);
+    if (first < 0) first = 0;
+    f32 end = floorf(xb - 0.5f) + 1.0f;
+    if (end > (f32)width) end = (f32)width;
+    if (!(first < end)) return;
+    f32 step = (wb - wa) / span;
+    f32 w = (first + 0.5f - xa) * step + wa;
+    for (i32 x = (i32)first, e = (i32)end; x < e; x++) {
+        if (w > row[x]) row[x] = w;
+        w += step;
+    }
+}
+
+void RasterOccluderTriangle(f32* raster, i32 width, i32 height, const f32 a[3], const f32 b[3],
+                            const f32 c[3]) {
+    const f32* top = a;
+    const f32* mid = b;
+    const f32* bot = c;
+    const f32* t;
+    if (top[1] > mid[1]) { t = top; top = mid; mid = t; }
+    if (top[1] > bot[1]) { t = top; top = bot; bot = t; }
+    if (mid[1] > bot[1]) { t = mid; mid = bot; bot = t; }
+
+    // Clamp in float first so that points far off the raster cannot overflow the row index.
+    f32 h = (f32)height;
+    f32 firstF = ceilf(top[1] - 0.5f);
+    if (firstF < 0) firstF = 0;
+    f32 splitF = ceilf(mid[1] - 0.5f);
+    if (splitF < 0) splitF = 0;
+    if (splitF > h) splitF = h;
+    f32 endF = ceilf(bot[1] - 0.5f);
+    if (endF > h) endF = h;
+    if (!(firstF < endF)) return;
+    i32 first = (i32)firstF, split = (i32)splitF, end = (i32)endF;
+
+    f32 wTop = 1.0f / top[2], wMid = 1.0f / mid[2], wBot = 1.0f / bot[2];
+    for (i32 y = first; y < end; y++) {
+        f32 yc = (f32)y + 0.5f;
+        f32 xl, wl, xs, ws;
+        EdgeAt(top, wTop, bot, wBot, yc, &xl, &wl);
+        if (y < split) EdgeAt(top, wTop, mid, wMid, yc, &xs, &ws);
+        else EdgeAt(mid, wMid, bot, wBot, yc, &xs, &ws);
+        RasterSpan(raster + (size_t)y * (size_t)width, width, xl, wl, xs, ws);
+    }
+}
+
+void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
+    if (modelHandle <= 0 || modelHandle >= Models.count || !DepthBuffer) return;
+    const Model* model = &Models.records[modelHandle];
+    f32 sy = pose->sinYaw, cy = pose->cosYaw, sp = pose->sinPitch, cp = pose->cosPitch;
+    f32 focal = Camera.focal;
+    for (i32 o = 0; o < model->occluderCount; o++) {
+        const ModelOccluder* range = &model->occluders[o];
+        for (i32 tri = range->firstTriangle; tri < range->endTriangle; tri++) {
+            f32 polygon[4][3];
+            for (i32 k = 0; k < 3; k++) {
+                const f32* v = &model->positions[3 * model->triangles[3 * tri + k]];
+                f32 z1 = v[0] * sy + v[2] * cy;
+                f32 world[3] = {pose->position[0] + (v[0] * cy - v[2] * sy),
+                                pose->position[1] + (v[1] * cp - z1 * sp),
+                                pose->position[2] + (v[1] * sp + z1 * cp)};
+                ToCameraSpace(world, polygon[k]);
+            }
+            i32 n = ClipTriangleNear(polygon, kOccluderNear);
+            // Raster space: X, Y and the depth, per kept point.
+            f32 u[4], w[4], raster[4][3];
+            for (i32 k = 0; k < n; k++) {
+                u[k] = polygon[k][0] * focal / polygon[k][2];
+                w[k] = polygon[k][1] * focal / polygon[k][2];
+                raster[k][0] = (u[k] + 0.5f) * RasterScale + RasterXOffset;
+                raster[k][1] = (w[k] + 0.5f) * RasterScale + RasterYOffset;
+                raster[k][2] = polygon[k][2];
+            }
+            for (i32 k = 1; k + 1 < n; k++) {
+                f32 turn = (w[k] - w[0]) * (u[k + 1] - u[0]) - (w[k + 1] - w[0]) * (u[k] - u[0]);
+                if (!(turn > 0)) continue;
+                RasterOccluderTriangle(DepthBuffer, RasterWidth, RasterHeight, raster[0], raster[k],
+                                       raster[k + 1]);
+            }
+        }
+    }
+}
+
+void BuildOcclusionBuffer(void) {
+    if (!DepthBuffer) return;
+    i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
+    for (i32 cy = 0; cy < ch; cy++) {
+        for (i32 cx = 0; cx < cw; cx++) {
+            f32 farthest = 3.4028235e38f;
+            for (i32 sy = 0; sy < 4 && farthest != 0.0f; sy++) {
+                const f32* row = DepthBuffer + (size_t)(4 * cy + sy) * (size_t)RasterWidth + 4 * cx;
+                for (i32 sx = 0; sx < 4; sx++) {
+                    if (row[sx] < farthest) farthest = row[sx];
+                    if (farthest == 0.0f) break;
+                }
+            }
+            OcclusionCoarse[cy * cw + cx] = farthest;
+        }
+    }
+    memset(DepthBuffer, 0, sizeof(f32) * (size_t)RasterWidth * (size_t)RasterHeight);
+}
+
+// Coarse cell of a projected coordinate, truncated toward zero. Bounded in float first: a
+// corner just past the near limit can project very far off the buffer.
+static i32 CoarseCell(f32 v, f32 offset, i32 cells) {
+    f32 c = (v + 0.5f) * CoarseScale + offset;
+    if (!(c > -2.0f)) return -2;
+    if (c > (f32)cells) return cells;
+    return (i32)c;
+}
+
+i32 IsOccluded(const f32 box[6]) {
+    f32 focal = Camera.focal;
+    f32 umin = 3.4028235e38f, umax = -3.4028235e38f;
+    f32 vmin = 3.4028235e38f, vmax = -3.4028235e38f;
+    f32 zmin = 3.4028235e38f;
+    for (i32 k = 0; k < 8; k++) {
+        f32 corner[3] = {box[(k & 1) ? 3 : 0], box[(k & 2) ? 4 : 1], box[(k & 4) ? 5 : 2]};
+        f32 p[3];
+        ToCameraSpace(corner, p);
+        if (!(p[2] >= kOccluderNear)) return 0;
+        f32 u = p[0] * focal / p[2];
+        f32 v = p[1] * focal / p[2];
+        if (u < umin) umin = u;
+        if (u > umax) umax = u;
+        if (v < vmin) vmin = v;
+        if (v > vmax) vmax = v;
+        if (p[2] < zmin) zmin = p[2];
+    }
+    i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
+    if (cw <= 0 || ch <= 0) return 1;
+    // Both ends inclusive. Lower ends are raised to 0 and upper ends lowered to the last
+    // cell; a box wholly to one side gives an empty range and counts as hidden.
+    i32 x0 = CoarseCell(umin, CoarseXOffset, cw), x1 = CoarseCell(umax, CoarseXOffset, cw);
+    i32 y0 = CoarseCell(vmin, CoarseYOffset, ch), y1 = CoarseCell(vmax, CoarseYOffset, ch);
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > cw - 1) x1 = cw - 1;
+    if (y1 > ch - 1) y1 = ch - 1;
+    f32 threshold = 1.0f / (zmin - kOwnOccluderMargin);
+    for (i32 y = y0; y <= y1; y++) {
+        const f32* row = OcclusionCoarse + (size_t)y * (size_t)cw;
+        for (i32 x = x0; x <= x1; x++) {
+            if (!(row[x] >= threshold)) return 0;
+        }
+    }
+    return 1;
+}
+
+void DrawOcclusionView(void) {
+    i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
+    for (i32 cy = 0; cy < ch; cy++) {
+        for (i32 cx = 0; cx < cw; cx++) {
+            f32 v = OcclusionCoarse[cy * cw + cx];
+            if (v == 0.0f) continue;
+            f32 level = sqrtf(v) * 31.0f;
+            i32 l = level >= 31.0f ? 31 : (i32)level;
+            u16 colour = (u16)(0x8000 + l);
+            for (i32 y = 8 * cy; y < 8 * cy + 8; y++) {
+                u16* row = Framebuffer + (size_t)y * (size_t)FramebufferWidth + 8 * cx;
+                for (i32 x = 0; x < 8; x++) row[x] = colour;
+            }
+        }
+    }
+}

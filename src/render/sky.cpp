@@ -1,0 +1,70 @@
+// The night sky drawn into the blocks that no occluder covers.
+#include "render/sky.h"
+
+#include <cmath>
+
+#include "app/framebuffer.h"
+#include "content/resources.h"
+#include "game/state.h"
+#include "render/camera.h"
+#include "render/occlusion.h"
+
+i32 SkyFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
+    f32 ax = fabsf(dx), ay = fabsf(dy), am = fabsf(m);
+    if (ax >= ay && ax >= am) {
+        *a = (dx > 0 ? m : -m) / ax;
+        *b = dy / ax;
+        return dx > 0 ? 0 : 1;
+    }
+    if (ay >= ax && ay >= am) {
+        *a = dx / ay;
+        *b = (dy > 0 ? m : -m) / ay;
+        return dy > 0 ? 2 : 3;
+    }
+    *a = (m > 0 ? -dx : dx) / am;
+    *b = dy / am;
+    return m > 0 ? 4 : 5;
+}
+
+void DrawSky(void) {
+    i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
+    if (ch <= 0 || !OcclusionCoarse) return;
+    const Texture* faces[6];
+    for (i32 f = 0; f < 6; f++) {
+        ResourceHandle h = SkyTextures[f];
+        if (h < 0 || h >= Textures.count) return;
+        faces[f] = &Textures.records[h];
+    }
+    i32 width = FramebufferWidth;
+    f32 fi = 1.0f / Camera.focal;
+    f32 fx = fi * Camera.aspectX;
+    f32 invWidth = 1.0f / (f32)width;
+    f32 invHeight = 1.0f / (f32)FramebufferHeight;
+    f32 sy = Camera.pose.sinYaw, cy = Camera.pose.cosYaw;
+    f32 sp = Camera.pose.sinPitch, cp = Camera.pose.cosPitch;
+
+    for (i32 cr = 0; cr < ch; cr++) {
+        for (i32 cc = 0; cc < cw; cc++) {
+            if (OcclusionCoarse[cr * cw + cc] != 0.0f) continue;
+            for (i32 y = 8 * cr; y < 8 * cr + 8; y++) {
+                // The pitch terms depend on the row only.
+                f32 ny = ((f32)y * invHeight - 0.5f) * fi;
+                f32 t = cp - ny * sp;
+                f32 dy = ny * cp + sp;
+                u16* out = Framebuffer + (size_t)y * (size_t)width;
+                for (i32 x = 8 * cc; x < 8 * cc + 8; x++) {
+                    f32 nx = ((f32)x * invWidth - 0.5f) * fx;
+                    f32 dx = nx * cy + t * sy;
+                    f32 m = nx * sy - t * cy;
+                    f32 a, b;
+                    const Texture* tex = faces[SkyFace(dx, dy, m, &a, &b)];
+                    f32 s = (a + 1.0f) * 0.5f;
+                    f32 r = (b + 1.0f) * 0.5f;
+                    i32 column = (i32)floorf(s * tex->widthF) & tex->widthMask;
+                    i32 row = (i32)floorf(r * tex->heightF) & tex->heightMask;
+                    out[x] = tex->pixels[row * tex->width + column];
+                }
+            }
+        }
+    }
+}
