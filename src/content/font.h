@@ -1,0 +1,9 @@
+// Bitmap fonts: the .fnt text file and its atlas image.
+#pragma once
+
+#include "content/records.h"
+#include "platform/types.h"
+
+// Reads a font file (path as given) and decodes its atlas from gloamwick_data/fonts/ with
+// a blend map. 1, or 0 (nothing written; the record then holds no image).
+i32 LoadFont(Font* font, const char* path);

@@ -1,0 +1,23 @@
+// scene.xml: the BSP tree, the nested rooms and everything placed in them; portal links.
+#pragma once
+
+#include "content/world.h"
+#include "content/xml.h"
+#include "platform/types.h"
+
+// Reads the file (path as given, e.g. "gloamwick_data/scene.xml"), its BSP tree into Bsp
+// and every room. 1, or 0 (the caller reports "Failed to load scene.xml").
+i32 LoadScene(const char* path);
+i32 ReadRoom(const XmlElement* element, i32 area);
+i32 ReadEntityAttributes(const XmlElement* element, i32 entity);
+i32 ReadLightAttributes(const XmlElement* element, Light* light);
+
+// The mean of the four corners.
+void PortalCentre(const Portal* portal, f32 centre[3]);
+
+// Gives every portal the area of its other face. 1, or 0 when a portal has none (its
+// target area is then -1).
+i32 LinkPortals(void);
+
+// Gives each portal whose centre lies in a door's world box that door. 1.
+i32 LinkDoorsToPortals(void);
