@@ -1,2 +1,4 @@
-// Process entry: hands over to the start-up sequence.
-int main() { return 0; }
+// Process entry: the program takes no arguments and runs the start-up sequence.
+#include "app/mainloop.h"
+
+int main() { return GameMain(); }

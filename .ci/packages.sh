@@ -1,0 +1,31 @@
+# Makes sure the Debian packages given as arguments are installed: with apt-get when
+# running as root, otherwise by printing the one command to run and stopping.
+# Sourced by run.sh and test.sh.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" || {
+            echo "apt-get could not install: ${missing[*]}"
+            exit 1
+        }
+    else
+        echo "Missing packages. Install them with:"
+        echo "sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+}
+
+# What building and running the game needs.
+GW_BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev
+                   libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core)
+# What the tests need on top: the sanitizer and fuzz compilers, a private X server and its
+# driver, the debugger that reads crash dumps, and sound measurement.
+GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev)

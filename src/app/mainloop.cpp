@@ -1,0 +1,148 @@
+// The start-up sequence and the main loop.
+#include "app/mainloop.h"
+
+#include "app/clock.h"
+#include "app/diagnostics.h"
+#include "app/framebuffer.h"
+#include "app/input.h"
+#include "app/settings.h"
+#include "app/strings.h"
+#include "app/windowproc.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+static const char kInitCaption[] = "Initialization error";
+
+void MainLoopInit(MainLoop* loop) {
+    *loop = MainLoop{};
+    loop->startup = GameStartup;
+    loop->tick = GameTick;
+    loop->render = RenderFrame;
+    // Rates below 1 would make an interval infinite or negative: fall back to the
+    // defaults rather than stall or spin through ticks.
+    loop->ups = Settings.ups >= 1 ? Settings.ups : 40;
+    loop->fps = Settings.fps >= 1 ? Settings.fps : 60;
+    loop->tickInterval = 1.0 / (f64)loop->ups;
+    loop->frameInterval = 1.0 / (f64)loop->fps;
+}
+
+// Makes the platform's capture follow MouseCaptured.
+static void SyncMouseCapture(void) {
+    i32 captured = PlatformMouseIsCaptured() != 0;
+    i32 wanted = MouseCaptured != 0;
+    if (wanted == captured) return;
+    if (wanted)
+        PlatformCaptureMouse();
+    else
+        PlatformReleaseMouse();
+}
+
+static void RunTick(MainLoop* loop) {
+    TickLength = (f32)loop->tickInterval;
+    loop->nextTickTime += loop->tickInterval;
+    loop->tick();
+    loop->tickCount++;
+    // A key is seen as pressed by exactly one tick.
+    for (i32 i = 0; i < 255; i++)
+        if (KeyState[i] == 1) KeyState[i] = 2;
+    MouseWheel = 0.0f;
+    SyncMouseCapture();
+    GameTime += TickLength;
+}
+
+static void RunFrame(MainLoop* loop) {
+    // Missed frames are skipped, never drawn late.
+    while (loop->nextFrameTime <= WallClock) loop->nextFrameTime += loop->frameInterval;
+    RenderAlpha = 1.0f - (f32)((loop->nextTickTime - WallClock) / loop->tickInterval);
+    if (RenderAlpha > 1.0f) RenderAlpha = 1.0f;
+    loop->render();
+    loop->frameCount++;
+    PlatformInvalidate();
+    // The frame consumed the movement for mouse look; ticks never do.
+    MouseDeltaX = 0.0f;
+    MouseDeltaY = 0.0f;
+}
+
+i32 MainLoopPass(MainLoop* loop) {
+    PlatformMessage message;
+    while (PlatformPeekMessage(&message)) {
+        if (message.message == WM_QUIT) return 0;
+        PlatformDispatchMessage(&message);
+    }
+
+    if (!loop->started) {
+        if (!loop->startup()) {
+            if (LastErrorText[0] == 0) SetLastErrorText("Game initialization failed");
+            ShowErrorBox(1, kInitCaption, LastErrorText);
+            PlatformPostQuit(0);
+            return 1;
+        }
+        loop->frequency = PlatformCounterFrequency();
+        loop->origin = PlatformCounter();
+        if (loop->frequency == 0) loop->frequency = 1;
+        loop->started = 1;
+    }
+
+    WallClock = (f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency;
+
+    // More than a second behind (a stall): drop the backlog, run one tick.
+    if (WallClock - loop->nextTickTime > (f64)loop->ups * loop->tickInterval)
+        loop->nextTickTime = WallClock;
+
+    while (WallClock >= loop->nextTickTime) RunTick(loop);
+
+    if (WallClock >= loop->nextFrameTime) RunFrame(loop);
+
+    if (WallClock >= loop->nextTitleTime) {
+        loop->nextTitleTime += 1.0;
+        char title[100];
+        FormatBounded(title, sizeof(title), "Gloamwick (FPS: %d, UPS: %d)", loop->frameCount,
+                      loop->tickCount);
+        PlatformSetWindowTitle(title);
+        loop->frameCount = 0;
+        loop->tickCount = 0;
+    }
+    return 1;
+}
+
+void RunMainLoop(void) {
+    MainLoop loop;
+    MainLoopInit(&loop);
+    while (MainLoopPass(&loop)) {
+    }
+}
+
+// The client size for one axis: size x scale in f32, truncated. Sizes that are not a
+// usable window (below 1 pixel, or beyond what a window can be) are refused here rather
+// than overflowing the conversion.
+static i32 ScaledClientSize(i32 size, f32 scale, i32* result) {
+    f32 scaled = (f32)size * scale;
+    if (!(scaled >= 1.0f && scaled < 65536.0f)) return 0;
+    *result = (i32)scaled;
+    return 1;
+}
+
+static i32 FailStartup(const char* text) {
+    ShowErrorBox(0, kInitCaption, text);
+    return 1;
+}
+
+i32 GameMain(void) {
+    PlatformInstallCrashHandler("crash.dmp", "Crash",
+                                "The game has crashed. Crash dump saved to \"crash.dmp\".",
+                                &MouseCaptured);
+    if (!PlatformInit()) {
+        const char* reason = PlatformErrorText();
+        return FailStartup(reason[0] ? reason : "Failed to initialize platform services");
+    }
+    LoadSettings("settings.ini");
+    i32 clientWidth = 0, clientHeight = 0;
+    if (!ScaledClientSize(Settings.screenWidth, Settings.screenScale, &clientWidth) ||
+        !ScaledClientSize(Settings.screenHeight, Settings.screenScale, &clientHeight) ||
+        !PlatformCreateWindow("Gloamwick", clientWidth, clientHeight, WindowProc))
+        return FailStartup("Failed to create window");
+    PlatformShowWindow();
+    RunMainLoop();
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The start-up sequence and the main loop: messages, fixed-rate ticks, frames at their
+// own rate, and the rates in the title once a second.
+#pragma once
+
+#include "platform/types.h"
+
+// State of one run of the main loop. MainLoopInit fills it; the three entry points are
+// GameStartup, GameTick and RenderFrame unless a caller (a test) puts its own in.
+struct MainLoop {
+    i32 (*startup)(void);
+    void (*tick)(void);
+    void (*render)(void);
+
+    i32 ups;              // ticks per second in use (settings; default when below 1)
+    i32 fps;              // frames per second in use (likewise)
+    f64 tickInterval;     // seconds
+    f64 frameInterval;    // seconds
+    f64 nextTickTime;     // WallClock seconds
+    f64 nextFrameTime;
+    f64 nextTitleTime;
+    i32 started;          // game start-up has succeeded
+    i32 frameCount;       // since the last title update
+    i32 tickCount;
+    u64 frequency;        // counter ticks per second, taken when start-up succeeds
+    u64 origin;           // counter value at the end of start-up
+};
+
+// Prepares a loop from the settings in force.
+void MainLoopInit(MainLoop* loop);
+
+// One pass: pump messages, start the game on the first pass, run the due ticks, at most
+// one frame, and the title. Returns 0 when the quit message arrived, else 1.
+i32 MainLoopPass(MainLoop* loop);
+
+// Runs passes until the quit message arrives.
+void RunMainLoop(void);
+
+// The whole program: crash handler, platform, settings, window, then the loop. Returns
+// the process exit code: 0 after the loop ends, 1 after a start-up failure (shown in an
+// "Initialization error" box).
+i32 GameMain(void);

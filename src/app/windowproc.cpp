@@ -1,0 +1,107 @@
+// The game window's message rules, over the Windows-style messages of the platform seam.
+#include "app/windowproc.h"
+
+#include <stdlib.h>
+
+#include "app/framebuffer.h"
+#include "app/input.h"
+#include "app/settings.h"
+#include "platform/platform.h"
+
+static const i64 kRepeatBit = (i64)1 << 30;
+
+ClientPoint ClientCentre(void) {
+    i32 width = 0, height = 0;
+    PlatformGetClientSize(&width, &height);
+    ClientPoint centre = {width / 2, height / 2};
+    return centre;
+}
+
+// Our own block, so any width works (there is no row padding to agree with). A size
+// below one pixel, or memory we cannot get, refuses the window: the rest of the
+// program counts on a Framebuffer from the moment the window exists.
+static i64 CreateFramebuffer(void) {
+    i32 width = Settings.screenWidth;
+    i32 height = Settings.screenHeight;
+    if (width < 1 || height < 1) return 1;
+    u16* pixels = (u16*)calloc((size_t)width * (size_t)height, sizeof(u16));
+    if (!pixels) return 1;
+    Framebuffer = pixels;
+    FramebufferWidth = width;
+    FramebufferHeight = height;
+    return 0;
+}
+
+static void DestroyFramebuffer(void) {
+    // Released with the window and cleared, so nothing can draw into freed memory; the
+    // size stays for whoever sized its own buffers by it.
+    free(Framebuffer);
+    Framebuffer = 0;
+}
+
+static i16 LowWord(i64 v) { return (i16)(u16)((u64)v & 0xFFFF); }
+static i16 HighWord(i64 v) { return (i16)(u16)(((u64)v >> 16) & 0xFFFF); }
+
+static i64 KeyDown(u32 message, u64 wParam, i64 lParam) {
+    // Auto-repeat must never turn a held key back into a fresh press.
+    if (lParam & kRepeatBit) return 0;
+    if (wParam == VK_ESCAPE && !MouseCaptured) {
+        // With the mouse free, Escape quits; while captured the tick frees the mouse.
+        PlatformDestroyWindow();
+        KeyState[VK_ESCAPE] = 1;
+    } else if (wParam < 255) {
+        KeyState[wParam] = 1;
+    }
+    return PlatformDefaultWindowProc(message, wParam, lParam);
+}
+
+static i64 MouseMove(i64 lParam) {
+    MousePosition[0] = LowWord(lParam);
+    MousePosition[1] = HighWord(lParam);
+    ClientPoint centre = ClientCentre();
+    // Re-centring produces a message at the centre: it adds nothing.
+    if (MousePosition[0] == centre.x && MousePosition[1] == centre.y) return 0;
+    MouseDeltaX += (f32)(centre.x - MousePosition[0]);
+    MouseDeltaY += (f32)(centre.y - MousePosition[1]);
+    if (MouseCaptured) PlatformSetCursorPos(centre.x, centre.y);
+    return 0;
+}
+
+i64 WindowProc(u32 message, u64 wParam, i64 lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return CreateFramebuffer();
+    case WM_DESTROY:
+        DestroyFramebuffer();
+        PlatformPostQuit(0);
+        return 0;
+    case WM_PAINT:
+        if (Framebuffer)
+            PlatformPresent(Framebuffer, FramebufferWidth, FramebufferHeight, Settings.screenScale);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return KeyDown(message, wParam, lParam);
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (wParam < 255) KeyState[wParam] = 0;
+        return PlatformDefaultWindowProc(message, wParam, lParam);
+    case WM_SYSCOMMAND:
+        // Alt and F10 would open the window menu and stall the loop; they are game keys.
+        if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+        return PlatformDefaultWindowProc(message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        return MouseMove(lParam);
+    case WM_LBUTTONDOWN: KeyState[VK_LBUTTON] = 1; return 0;
+    case WM_LBUTTONUP: KeyState[VK_LBUTTON] = 0; return 0;
+    case WM_RBUTTONDOWN: KeyState[VK_RBUTTON] = 1; return 0;
+    case WM_RBUTTONUP: KeyState[VK_RBUTTON] = 0; return 0;
+    case WM_MBUTTONDOWN: KeyState[VK_MBUTTON] = 1; return 0;
+    case WM_MBUTTONUP: KeyState[VK_MBUTTON] = 0; return 0;
+    case WM_MOUSEWHEEL:
+        MouseWheel += (f32)HighWord((i64)wParam) / 120.0f;
+        return 0;
+    default:
+        return PlatformDefaultWindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,17 @@
+// The game window's message rules: keyboard and mouse into the shared input state, the
+// Framebuffer's creation and its presentation.
+#pragma once
+
+#include "platform/types.h"
+
+struct ClientPoint {
+    i32 x;
+    i32 y;
+};
+
+// The window procedure the backend calls for every message (see platform.h for the
+// message layout). Returns the message result; unhandled messages go to the default.
+i64 WindowProc(u32 message, u64 wParam, i64 lParam);
+
+// Centre of the client area: (width / 2, height / 2), truncating.
+ClientPoint ClientCentre(void);

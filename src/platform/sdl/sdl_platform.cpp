@@ -1,0 +1,410 @@
+// The SDL2 backend: the window, SDL events translated to window messages, presentation of
+// the 16-bit framebuffer, mouse capture, the counter and the error box.
+#include <SDL2/SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/common/default_proc.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_keys.h"
+
+static char gErrorText[256];
+
+static SDL_Window* gWindow;
+static SDL_Renderer* gRenderer;
+static SDL_Texture* gTexture;
+static i32 gTextureWidth;
+static i32 gTextureHeight;
+// Set when the renderer takes XRGB1555 as it stands; otherwise we convert to XRGB8888.
+static i32 gNative555;
+// x1r5g5b5 to x8r8g8b8, one table per byte of the pixel: the fields of the two bytes
+// land on disjoint output bits, so one OR joins them.
+static u32 gLowByte[256];
+static u32 gHighByte[256];
+
+static PlatformWindowProc gProc;
+
+static PlatformMessage gQueue[512];
+static i32 gQueueHead;
+static i32 gQueueCount;
+static i32 gQuitPosted;
+static i32 gQuitCode;
+static i32 gPaintPending;
+
+// Which sides (bit 0 left, bit 1 right) of Shift, Ctrl and Alt are down, so that the
+// generic code goes down with the first side and up with the last.
+static u8 gShiftSides;
+static u8 gControlSides;
+static u8 gAltSides;
+
+// Capture without relative mode (when the driver refuses it): grab, hidden cursor and
+// re-centring by warping, as the window procedure asks.
+static i32 gGrabMode;
+
+static void SetError(const char* text, i32 withSdlReason) {
+    snprintf(gErrorText, sizeof(gErrorText), "%s", text);
+    if (withSdlReason) {
+        char line[512];
+        int n = snprintf(line, sizeof(line), "%s: %s\n", text, SDL_GetError());
+        if (n > 0) PlatformWriteStderr(line, n < (int)sizeof(line) ? n : (int)sizeof(line) - 1);
+    }
+}
+
+static u8 Expand5(u32 v) { return (u8)((v << 3) | (v >> 2)); }
+
+static void BuildConversionTables(void) {
+    for (u32 b = 0; b < 256; b++) {
+        // Low byte: blue bits 0..4, green bits 0..2 (in pixel bits 5..7).
+        u32 blue = b & 31;
+        u32 greenLow = b >> 5;
+        // Expanding g = (h << 3) | l to (g << 3) | (g >> 2): l lands on bits 3..5 and bit 0,
+        // h on bits 6..7 and 1..2, so each byte's share can be computed on its own.
+        u32 greenFromLow = (greenLow << 3) | (greenLow >> 2);
+        gLowByte[b] = (greenFromLow << 8) | Expand5(blue);
+        // High byte: green bits 3..4 (pixel bits 8..9), red (pixel bits 10..14), bit 15 unused.
+        u32 greenHigh = b & 3;
+        u32 red = (b >> 2) & 31;
+        u32 greenFromHigh = (greenHigh << 6) | (greenHigh << 1);
+        gHighByte[b] = ((u32)Expand5(red) << 16) | (greenFromHigh << 8);
+    }
+}
+
+// --- process services -------------------------------------------------------------
+
+i32 PlatformInit(void) {
+    // X servers that report absolute positions in relative mode (Xvfb, remote X) need
+    // the warping form of relative mode to give usable deltas.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        SetError("Failed to initialize SDL", 1);
+        return 0;
+    }
+    BuildConversionTables();
+    return 1;
+}
+
+const char* PlatformErrorText(void) { return gErrorText; }
+
+void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
+    SDL_Window* owner = ownedByWindow ? gWindow : NULL;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner) == 0) return;
+    // No display to show it on: standard error is all that is left.
+    PlatformWriteStderr(text, (i32)strlen(text));
+    PlatformWriteStderr("\n", 1);
+}
+
+// --- clock ------------------------------------------------------------------------
+
+u64 PlatformCounter(void) { return SDL_GetPerformanceCounter(); }
+
+u64 PlatformCounterFrequency(void) { return SDL_GetPerformanceFrequency(); }
+
+// --- window -----------------------------------------------------------------------
+
+static void DestroySdlWindow(void) {
+    if (gTexture) SDL_DestroyTexture(gTexture);
+    if (gRenderer) SDL_DestroyRenderer(gRenderer);
+    if (gWindow) SDL_DestroyWindow(gWindow);
+    gTexture = NULL;
+    gRenderer = NULL;
+    gWindow = NULL;
+    gTextureWidth = 0;
+    gTextureHeight = 0;
+    gPaintPending = 0;
+    gGrabMode = 0;
+}
+
+static i32 RendererTakes555(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return 0;
+    for (u32 i = 0; i < info.num_texture_formats; i++)
+        if (info.texture_formats[i] == SDL_PIXELFORMAT_XRGB1555) return 1;
+    return 0;
+}
+
+i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
+                         PlatformWindowProc proc) {
+    if (clientWidth < 1 || clientHeight < 1 || !proc) {
+        SetError("window size out of range", 0);
+        return 0;
+    }
+    gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                               clientHeight, SDL_WINDOW_HIDDEN);
+    if (!gWindow) {
+        SetError("SDL_CreateWindow failed", 1);
+        return 0;
+    }
+    // No vsync: the main loop paces itself and must never wait in a present.
+    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
+    if (!gRenderer) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!gRenderer) {
+        SetError("SDL_CreateRenderer failed", 1);
+        DestroySdlWindow();
+        return 0;
+    }
+    gNative555 = RendererTakes555(gRenderer);
+    SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 255);
+    gProc = proc;
+    if (proc(WM_CREATE, 0, 0) != 0) {
+        SetError("window creation was refused", 0);
+        gProc = NULL;
+        DestroySdlWindow();
+        return 0;
+    }
+    return 1;
+}
+
+void PlatformShowWindow(void) {
+    if (!gWindow) return;
+    SDL_ShowWindow(gWindow);
+    gPaintPending = 1;
+}
+
+void PlatformDestroyWindow(void) {
+    if (!gWindow) return;
+    if (gProc) gProc(WM_DESTROY, 0, 0);
+    if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    DestroySdlWindow();
+    gProc = NULL;
+}
+
+// --- messages ---------------------------------------------------------------------
+
+static void Enqueue(u32 message, u64 wParam, i64 lParam) {
+    i32 capacity = (i32)(sizeof(gQueue) / sizeof(gQueue[0]));
+    if (gQueueCount >= capacity) return;  // a flood of input beyond a whole pass is dropped
+    PlatformMessage* slot = &gQueue[(gQueueHead + gQueueCount) % capacity];
+    slot->message = message;
+    slot->wParam = wParam;
+    slot->lParam = lParam;
+    gQueueCount++;
+}
+
+static i16 ClampI16(i32 v) { return (i16)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+static i64 PointParam(i32 x, i32 y) {
+    return (i64)(u32)((u32)(u16)ClampI16(x) | ((u32)(u16)ClampI16(y) << 16));
+}
+
+static i64 CurrentPointParam(void) {
+    i32 x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return PointParam(x, y);
+}
+
+static void TranslateKey(const SDL_KeyboardEvent* key, i32 down) {
+    i32 side = 0;
+    u8 vk = VirtualKeyFromScancode(key->keysym.scancode, &side);
+    if (vk == 0) return;
+    i32 repeat = key->repeat != 0;
+    if (side) {
+        u8* sides = vk == VK_SHIFT ? &gShiftSides : vk == VK_CONTROL ? &gControlSides : &gAltSides;
+        u8 bit = (u8)side;
+        if (down) {
+            // The other side already down: the generic key is held, not newly pressed.
+            if (*sides & ~bit) repeat = 1;
+            *sides |= bit;
+        } else {
+            *sides &= (u8)~bit;
+            if (*sides) return;  // the other side still holds the generic key
+        }
+    }
+    i32 altHeld = gAltSides != 0 || vk == VK_MENU;
+    i32 system = vk == VK_F10 || (altHeld && gControlSides == 0);
+    i64 lParam = 1 | ((i64)(key->keysym.scancode & 0xFF) << 16);
+    if (altHeld) lParam |= (i64)1 << 29;
+    if (down) {
+        if (repeat) lParam |= (i64)1 << 30;
+        Enqueue(system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lParam);
+    } else {
+        lParam |= ((i64)1 << 30) | ((i64)1 << 31);
+        Enqueue(system ? WM_SYSKEYUP : WM_KEYUP, vk, lParam);
+    }
+}
+
+static void TranslateEvent(const SDL_Event* event) {
+    switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        TranslateKey(&event->key, event->type == SDL_KEYDOWN);
+        break;
+    case SDL_MOUSEMOTION: {
+        if (SDL_GetRelativeMouseMode()) {
+            // Relative mode reports movement only: present it as the pointer's offset
+            // from the centre, which is where the window procedure measures from.
+            i32 w = 0, h = 0;
+            PlatformGetClientSize(&w, &h);
+            Enqueue(WM_MOUSEMOVE, 0, PointParam(w / 2 + event->motion.xrel, h / 2 + event->motion.yrel));
+        } else {
+            Enqueue(WM_MOUSEMOVE, 0, PointParam(event->motion.x, event->motion.y));
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        i32 down = event->type == SDL_MOUSEBUTTONDOWN;
+        u32 message = 0;
+        if (event->button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        if (event->button.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        if (event->button.button == SDL_BUTTON_MIDDLE) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        if (message) Enqueue(message, 0, CurrentPointParam());
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        f32 notches = event->wheel.preciseY;
+        if (notches == 0.0f) notches = (f32)event->wheel.y;
+        if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        // 120 units per notch; finer wheels give fractions of a notch.
+        f32 scaled = notches * 120.0f;
+        i32 units = (i32)(scaled < 0 ? scaled - 0.5f : scaled + 0.5f);
+        if (units != 0) Enqueue(WM_MOUSEWHEEL, (u64)(u16)ClampI16(units) << 16, CurrentPointParam());
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (event->window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gPaintPending = 1;
+        break;
+    case SDL_QUIT:
+        // Termination requests and the last window's close take the close path too.
+        if (gWindow) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+i32 PlatformPeekMessage(PlatformMessage* message) {
+    i32 capacity = (i32)(sizeof(gQueue) / sizeof(gQueue[0]));
+    if (gQueueCount == 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event event;
+        while (gQueueCount < capacity - 4 && SDL_PollEvent(&event)) TranslateEvent(&event);
+    }
+    if (gQueueCount > 0) {
+        *message = gQueue[gQueueHead];
+        gQueueHead = (gQueueHead + 1) % capacity;
+        gQueueCount--;
+        return 1;
+    }
+    if (gQuitPosted) {
+        gQuitPosted = 0;
+        message->message = WM_QUIT;
+        message->wParam = (u64)(i64)gQuitCode;
+        message->lParam = 0;
+        return 1;
+    }
+    if (gPaintPending && gWindow) {
+        gPaintPending = 0;
+        message->message = WM_PAINT;
+        message->wParam = 0;
+        message->lParam = 0;
+        return 1;
+    }
+    return 0;
+}
+
+i64 PlatformDispatchMessage(const PlatformMessage* message) {
+    if (!gWindow || !gProc || message->message == WM_QUIT) return 0;
+    return gProc(message->message, message->wParam, message->lParam);
+}
+
+i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
+    (void)lParam;
+    return DefaultWindowRules(gWindow ? gProc : NULL, message, wParam);
+}
+
+void PlatformPostQuit(i32 exitCode) {
+    gQuitPosted = 1;
+    gQuitCode = exitCode;
+}
+
+void PlatformSetWindowTitle(const char* title) {
+    if (gWindow) SDL_SetWindowTitle(gWindow, title);
+}
+
+void PlatformGetClientSize(i32* width, i32* height) {
+    *width = 0;
+    *height = 0;
+    if (gWindow) SDL_GetWindowSize(gWindow, width, height);
+}
+
+void PlatformInvalidate(void) { gPaintPending = 1; }
+
+// --- presentation -----------------------------------------------------------------
+
+static i32 EnsureTexture(i32 width, i32 height) {
+    if (gTexture && gTextureWidth == width && gTextureHeight == height) return 1;
+    if (gTexture) SDL_DestroyTexture(gTexture);
+    u32 format = gNative555 ? SDL_PIXELFORMAT_XRGB1555 : SDL_PIXELFORMAT_XRGB8888;
+    gTexture = SDL_CreateTexture(gRenderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!gTexture) return 0;
+    SDL_SetTextureScaleMode(gTexture, SDL_ScaleModeNearest);
+    gTextureWidth = width;
+    gTextureHeight = height;
+    return 1;
+}
+
+void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
+    if (!gRenderer || !pixels || width < 1 || height < 1) return;
+    if (!EnsureTexture(width, height)) return;
+    if (gNative555) {
+        SDL_UpdateTexture(gTexture, NULL, pixels, width * (i32)sizeof(u16));
+    } else {
+        void* target = NULL;
+        int pitch = 0;
+        if (SDL_LockTexture(gTexture, NULL, &target, &pitch) != 0) return;
+        for (i32 y = 0; y < height; y++) {
+            const u16* source = pixels + (size_t)y * (size_t)width;
+            u32* row = (u32*)((u8*)target + (size_t)y * (size_t)pitch);
+            for (i32 x = 0; x < width; x++) {
+                u16 p = source[x];
+                row[x] = gLowByte[p & 0xFF] | gHighByte[p >> 8];
+            }
+        }
+        SDL_UnlockTexture(gTexture);
+    }
+    SDL_Rect destination = {0, 0, width, height};
+    if (scale != 1.0f) {
+        destination.w = (i32)((f32)width * scale);
+        destination.h = (i32)((f32)height * scale);
+    }
+    SDL_RenderClear(gRenderer);
+    SDL_RenderCopy(gRenderer, gTexture, NULL, &destination);
+    SDL_RenderPresent(gRenderer);
+}
+
+// --- mouse ------------------------------------------------------------------------
+
+i32 PlatformMouseIsCaptured(void) {
+    if (!gWindow) return 0;
+    return SDL_GetRelativeMouseMode() || gGrabMode;
+}
+
+void PlatformCaptureMouse(void) {
+    if (!gWindow) return;
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) == 0) return;
+    gGrabMode = 1;
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_SetWindowGrab(gWindow, SDL_TRUE);
+    i32 w = 0, h = 0;
+    PlatformGetClientSize(&w, &h);
+    SDL_WarpMouseInWindow(gWindow, w / 2, h / 2);
+}
+
+void PlatformReleaseMouse(void) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (gGrabMode) {
+        if (gWindow) SDL_SetWindowGrab(gWindow, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+        gGrabMode = 0;
+    }
+}
+
+void PlatformSetCursorPos(i32 clientX, i32 clientY) {
+    // Relative mode keeps the pointer in place by itself; warping there would only
+    // produce movement of its own.
+    if (!gWindow || SDL_GetRelativeMouseMode()) return;
+    SDL_WarpMouseInWindow(gWindow, clientX, clientY);
+}

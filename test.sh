@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build's ctest (unit, golden, scripted play, end
+# to end), the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzz target for a bounded time with its seed corpus. Exits non-zero on any failure.
+#   GW_JOBS          parallel build and test jobs (default 8)
+#   GW_FUZZ_SECONDS  seconds per fuzz target (default 20)
+set -uo pipefail
+cd "$(dirname "$0")"
+. .ci/packages.sh
+ensure_packages "${GW_BUILD_PACKAGES[@]}" "${GW_TEST_PACKAGES[@]}"
+
+JOBS=${GW_JOBS:-8}
+FUZZ_SECONDS=${GW_FUZZ_SECONDS:-20}
+failed=()
+
+build() {  # build DIR CMAKE-ARGS...
+    local dir=$1; shift
+    echo "=== building $dir"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log"; return 1; }
+    if ! cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1; then
+        grep -E "error|Error" "$dir.build.log" | head -n 40
+        return 1
+    fi
+    grep -E "warning:" "$dir.build.log" | sort -u | head -n 20
+    return 0
+}
+
+mkdir -p build build-asan build-fuzz
+build build || { echo "normal build failed"; exit 1; }
+# Sanitizers over the unit tests; the demo world is built too, since tests read it.
+build build-asan -DGW_SANITIZE=ON -DGW_GAME=OFF -DGW_BENCH=OFF -DGW_DATA=ON || failed+=("asan build")
+CC=clang CXX=clang++ build build-fuzz -DGW_FUZZ=ON -DGW_GAME=OFF -DGW_BENCH=OFF -DGW_DATA=OFF ||
+    failed+=("fuzz build")
+
+# Each fuzz target runs from a scratch copy of its corpus, a few at a time.
+run_fuzzer() {  # run_fuzzer BINARY
+    local binary=$1 name=${1##*/fuzz_}
+    local work="build-fuzz/work/$name"
+    rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
+    if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$work/corpus/"; fi
+    if "$binary" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
+        echo "fuzz_$name: ok ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log" | grep -o '[0-9]*$' || echo '?') runs)"
+        echo ok >"$work/status"
+    else
+        echo "fuzz_$name: FAILED"; tail -n 40 "$work/log"
+        echo failed >"$work/status"
+    fi
+}
+if [ -d build-fuzz/tests/fuzz ]; then
+    echo "=== fuzzing, ${FUZZ_SECONDS} s per target"
+    for binary in build-fuzz/tests/fuzz/fuzz_*; do
+        [ -x "$binary" ] || continue
+        while [ "$(jobs -rp | wc -l)" -ge 4 ]; do sleep 0.5; done
+        run_fuzzer "$binary" &
+    done
+    wait
+    for status in build-fuzz/work/*/status; do
+        [ -f "$status" ] || continue
+        grep -q ok "$status" || failed+=("fuzz $(basename "$(dirname "$status")")")
+    done
+fi
+
+if [ -d build-asan/tests ]; then
+    echo "=== unit tests under the sanitizers"
+    if (cd build-asan && ctest -j"$JOBS" --output-on-failure >ctest.log 2>&1); then
+        grep -E "tests passed|tests failed" build-asan/ctest.log
+    else
+        grep -E -A 60 "^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*" build-asan/ctest.log | head -n 200
+        tail -n 20 build-asan/ctest.log
+        failed+=("sanitizer tests")
+    fi
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then echo "FAILED before the main tests: ${failed[*]}"; fi
+echo "=== tests"
+(cd build && ctest -j"$JOBS" --output-on-failure)
+normal=$?
+[ ${#failed[@]} -gt 0 ] && exit 1
+exit $normal

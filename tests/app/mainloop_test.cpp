@@ -1,0 +1,368 @@
+// The main loop run headless with the manual counter: tick schedule and lag rule, key
+// ageing, wheel and mouse clearing, RenderAlpha, the title and the start-up failures.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/diagnostics.h"
+#include "app/input.h"
+#include "app/mainloop.h"
+#include "app/settings.h"
+#include "app/windowproc.h"
+#include "game/game.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+namespace {
+
+// What each tick and each frame saw, in order.
+struct TickSeen {
+    u8 key;
+    f32 wheel;
+    f32 deltaX;
+    f32 tickLength;
+};
+std::vector<TickSeen> gTicks;
+std::vector<f32> gFrameAlpha;
+std::vector<f32> gFrameDeltaX;
+u8 gWatchedKey = 'E';
+f32 gTickScale = 1.0f;
+i32 gCaptureOnTick = -1;
+
+void ProbeTick() {
+    TickLength *= gTickScale;
+    if (gCaptureOnTick >= 0) MouseCaptured = gCaptureOnTick;
+    gTicks.push_back({KeyState[gWatchedKey], MouseWheel, MouseDeltaX, TickLength});
+    GameTick();
+}
+
+void ProbeFrame() {
+    gFrameAlpha.push_back(RenderAlpha);
+    gFrameDeltaX.push_back(MouseDeltaX);
+    RenderFrame();
+}
+
+i32 FailQuietly() { return 0; }
+
+i32 FailAfterDefinitions() {
+    LogError("Failed to load %s", "font_system.fnt");
+    LogError("Failed to load %s", "defs.xml");
+    return 0;
+}
+
+i64 Point(i32 x, i32 y) { return (i64)(u32)((u32)(u16)(i16)x | ((u32)(u16)(i16)y << 16)); }
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    MainLoop loop;
+
+    void SetUp() override {
+        HeadlessReset();
+        Settings = DefaultSettings();
+        memset(KeyState, 0, sizeof(KeyState));
+        MouseDeltaX = MouseDeltaY = MouseWheel = 0.0f;
+        MouseCaptured = 0;
+        GameTime = TickLength = RenderAlpha = 0.0f;
+        WallClock = 0.0;
+        LastErrorText[0] = 0;
+        gTicks.clear();
+        gFrameAlpha.clear();
+        gFrameDeltaX.clear();
+        gWatchedKey = 'E';
+        gTickScale = 1.0f;
+        gCaptureOnTick = -1;
+        ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
+        Start();
+    }
+    void TearDown() override { PlatformDestroyWindow(); }
+
+    void Start() {
+        MainLoopInit(&loop);
+        loop.tick = ProbeTick;
+        loop.render = ProbeFrame;
+    }
+
+    // One pass with the counter at the given seconds since start-up.
+    i32 PassAt(f64 seconds) {
+        HeadlessSetSeconds(seconds);
+        return MainLoopPass(&loop);
+    }
+    size_t TicksIn(f64 seconds) {
+        size_t before = gTicks.size();
+        PassAt(seconds);
+        return gTicks.size() - before;
+    }
+};
+
+// --- the tick schedule ----------------------------------------------------------------
+// Passes that must run a tick sample half a millisecond past its boundary: the schedule
+// adds 1/40 in f64, so the sum can land a hair either side of the exact time.
+
+TEST_F(MainLoopTest, FirstPassStartsAndRunsOneTickAndOneFrame) {
+    EXPECT_EQ(PassAt(0.0), 1);
+    EXPECT_EQ(loop.started, 1);
+    EXPECT_EQ(gTicks.size(), 1u);
+    EXPECT_EQ(gFrameAlpha.size(), 1u);
+    EXPECT_FLOAT_EQ(gTicks[0].tickLength, 0.025f);
+    EXPECT_FLOAT_EQ(GameTime, 0.025f);
+}
+
+TEST_F(MainLoopTest, ClocksStartAtTheEndOfStartup) {
+    // Loading time is not counted: the origin is the counter when start-up returned.
+    Headless.counter = 5000000;
+    MainLoopPass(&loop);
+    EXPECT_EQ(WallClock, 0.0);
+    Headless.counter = 5000000 + 25000;
+    MainLoopPass(&loop);
+    EXPECT_DOUBLE_EQ(WallClock, 0.025);
+    EXPECT_EQ(gTicks.size(), 2u);
+}
+
+TEST_F(MainLoopTest, StallsOfUnderASecondAreCaughtUpBackToBack) {
+    PassAt(0.0);
+    EXPECT_EQ(TicksIn(0.9005), 36u);
+    EXPECT_EQ(gFrameAlpha.size(), 2u);  // still one frame for the pass
+}
+
+TEST_F(MainLoopTest, StallsOfOverASecondDropTheBacklog) {
+    PassAt(0.0);
+    EXPECT_EQ(TicksIn(1.1), 1u);
+    ASSERT_EQ(gFrameAlpha.size(), 2u);
+    EXPECT_FLOAT_EQ(gFrameAlpha[1], 0.0f);
+    // The schedule goes on from the stall.
+    EXPECT_EQ(TicksIn(1.12), 0u);
+    EXPECT_EQ(TicksIn(1.1255), 1u);
+}
+
+TEST_F(MainLoopTest, NoTickBeforeItIsDue) {
+    PassAt(0.0);
+    EXPECT_EQ(TicksIn(0.024), 0u);
+    EXPECT_EQ(TicksIn(0.0255), 1u);
+    EXPECT_EQ(TicksIn(0.074), 1u);
+    EXPECT_EQ(TicksIn(0.0755), 1u);
+}
+
+TEST_F(MainLoopTest, RatesBelowOneFallBackToTheDefaults) {
+    Settings.ups = 0;
+    Settings.fps = -3;
+    Start();
+    EXPECT_EQ(loop.ups, 40);
+    EXPECT_EQ(loop.fps, 60);
+    EXPECT_DOUBLE_EQ(loop.tickInterval, 1.0 / 40.0);
+    EXPECT_DOUBLE_EQ(loop.frameInterval, 1.0 / 60.0);
+    PassAt(0.0);
+    EXPECT_EQ(TicksIn(0.5005), 20u);
+}
+
+TEST_F(MainLoopTest, GameTimeAdvancesByTheTickLengthTheTickLeft) {
+    gTickScale = 0.25f;  // slow motion
+    PassAt(0.0);
+    PassAt(0.025);
+    EXPECT_FLOAT_EQ(GameTime, 2 * 0.00625f);
+}
+
+// --- input ageing ---------------------------------------------------------------------
+
+TEST_F(MainLoopTest, AHeldKeyIsPressedInOneTickThenHeld) {
+    PassAt(0.0);
+    HeadlessPushMessage(WM_KEYDOWN, 'E', 0);
+    PassAt(0.0255);
+    HeadlessPushMessage(WM_KEYDOWN, 'E', (i64)1 << 30);  // auto-repeat
+    PassAt(0.0755);
+    HeadlessPushMessage(WM_KEYUP, 'E', 0);
+    PassAt(0.1005);
+    ASSERT_EQ(gTicks.size(), 5u);
+    const u8 expected[] = {0, 1, 2, 2, 0};
+    for (size_t i = 0; i < 5; i++) EXPECT_EQ(gTicks[i].key, expected[i]) << "tick " << i;
+}
+
+TEST_F(MainLoopTest, AKeyPressedAndReleasedBetweenTicksIsNeverSeen) {
+    PassAt(0.0);
+    HeadlessPushMessage(WM_KEYDOWN, 'E', 0);
+    HeadlessPushMessage(WM_KEYUP, 'E', 0);
+    PassAt(0.025);
+    ASSERT_EQ(gTicks.size(), 2u);
+    EXPECT_EQ(gTicks[1].key, 0);
+}
+
+TEST_F(MainLoopTest, AgeingLeavesCode255Alone) {
+    PassAt(0.0);
+    KeyState[255] = 1;
+    KeyState[254] = 1;
+    PassAt(0.025);
+    EXPECT_EQ(KeyState[255], 1);
+    EXPECT_EQ(KeyState[254], 2);
+}
+
+TEST_F(MainLoopTest, AWheelNotchIsSeenByOneTickOnly) {
+    PassAt(0.0);
+    HeadlessPushMessage(WM_MOUSEWHEEL, (u64)120 << 16, 0);
+    EXPECT_EQ(TicksIn(0.0755), 3u);
+    EXPECT_EQ(gTicks[1].wheel, 1.0f);
+    EXPECT_EQ(gTicks[2].wheel, 0.0f);
+    EXPECT_EQ(gTicks[3].wheel, 0.0f);
+}
+
+TEST_F(MainLoopTest, MouseDeltasAreClearedOnlyAfterADrawnFrame) {
+    PassAt(0.0);    // tick and frame; next tick 0.025, next frame 1/60
+    PassAt(0.017);  // frame only; next frame 2/60
+    HeadlessPushMessage(WM_MOUSEMOVE, 0, Point(330, 240));
+    size_t frames = gFrameAlpha.size();
+    PassAt(0.025);  // tick only
+    EXPECT_EQ(gFrameAlpha.size(), frames);
+    EXPECT_EQ(gTicks.back().deltaX, -10.0f);
+    EXPECT_EQ(MouseDeltaX, -10.0f);
+    PassAt(0.034);  // frame
+    EXPECT_EQ(gFrameDeltaX.back(), -10.0f);
+    EXPECT_EQ(MouseDeltaX, 0.0f);
+}
+
+TEST_F(MainLoopTest, CaptureFollowsTheFlagAfterATick) {
+    gCaptureOnTick = 1;
+    PassAt(0.0);
+    EXPECT_EQ(Headless.mouseCaptured, 1);
+    EXPECT_EQ(Headless.captureCalls, 1);
+    PassAt(0.025);
+    EXPECT_EQ(Headless.captureCalls, 1);  // already captured: nothing to do
+    gCaptureOnTick = 0;
+    PassAt(0.05);
+    EXPECT_EQ(Headless.mouseCaptured, 0);
+    EXPECT_EQ(Headless.releaseCalls, 1);
+}
+
+// --- frames -----------------------------------------------------------------------------
+
+TEST_F(MainLoopTest, RenderAlphaStaysWithinZeroToOneAndFramesAreNotQueued) {
+    PassAt(0.0);
+    for (i32 ms = 1; ms <= 2000; ms++) {
+        size_t frames = gFrameAlpha.size();
+        PassAt(ms / 1000.0);
+        ASSERT_LE(gFrameAlpha.size(), frames + 1);
+    }
+    for (f32 alpha : gFrameAlpha) {
+        EXPECT_GE(alpha, 0.0f);
+        EXPECT_LE(alpha, 1.0f);
+    }
+    // Passes every millisecond: every frame slot is drawn once.
+    EXPECT_NEAR((double)gFrameAlpha.size(), 121.0, 1.0);
+}
+
+TEST_F(MainLoopTest, RenderAlphaIsTheElapsedFractionOfTheTick) {
+    PassAt(0.0);
+    EXPECT_FLOAT_EQ(gFrameAlpha.back(), 0.0f);
+    PassAt(0.02);  // 0.02 of 0.025 s since the tick at 0
+    EXPECT_NEAR(gFrameAlpha.back(), 0.8f, 1e-6);
+}
+
+TEST_F(MainLoopTest, MissedFramesAreSkipped) {
+    PassAt(0.0);
+    PassAt(0.5);  // 30 frame slots went by: one frame
+    EXPECT_EQ(gFrameAlpha.size(), 2u);
+    PassAt(0.501);
+    EXPECT_EQ(gFrameAlpha.size(), 2u);
+    PassAt(0.51);  // next slot is 31/60
+    EXPECT_EQ(gFrameAlpha.size(), 2u);
+    PassAt(0.517);
+    EXPECT_EQ(gFrameAlpha.size(), 3u);
+}
+
+TEST_F(MainLoopTest, AFrameRequestsARepaintThatPresents) {
+    PassAt(0.0);
+    EXPECT_EQ(Headless.invalidations, 1);
+    i32 presented = Headless.presentCount;
+    PassAt(0.001);  // the pump delivers the paint
+    EXPECT_EQ(Headless.presentCount, presented + 1);
+}
+
+// --- the title ----------------------------------------------------------------------------
+
+TEST_F(MainLoopTest, TitleShowsTheCountsOnceASecond) {
+    // Rates whose intervals are exact binary fractions, so the counts are exact.
+    Settings.fps = 64;
+    Settings.ups = 32;
+    Start();
+    PassAt(0.0);
+    EXPECT_STREQ(Headless.title, "Gloamwick (FPS: 1, UPS: 1)");
+    i32 changes = Headless.titleChanges;
+    for (i32 ms = 1; ms < 1000; ms++) PassAt(ms / 1000.0);
+    EXPECT_EQ(Headless.titleChanges, changes);
+    PassAt(1.0);
+    EXPECT_STREQ(Headless.title, "Gloamwick (FPS: 64, UPS: 32)");
+}
+
+// --- start-up failure and quitting ------------------------------------------------------
+
+TEST_F(MainLoopTest, StartupFailureWithNothingLoggedShowsTheGenericText) {
+    loop.startup = FailQuietly;
+    EXPECT_EQ(PassAt(0.0), 1);
+    EXPECT_EQ(Headless.errorBoxCount, 1);
+    EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
+    EXPECT_STREQ(Headless.errorBoxText, "Game initialization failed");
+    EXPECT_EQ(Headless.errorBoxOwned, 1);
+    EXPECT_TRUE(gTicks.empty());
+    EXPECT_EQ(PassAt(0.0), 0);  // the posted quit ends the loop
+    EXPECT_EQ(Headless.errorBoxCount, 1);
+}
+
+TEST_F(MainLoopTest, StartupFailureShowsEveryLoggedMessageNewestFirst) {
+    loop.startup = FailAfterDefinitions;
+    PassAt(0.0);
+    EXPECT_STREQ(Headless.errorBoxText, "Failed to load defs.xml\nFailed to load font_system.fnt\n");
+}
+
+TEST_F(MainLoopTest, EscapeWithTheMouseFreeEndsTheLoop) {
+    PassAt(0.0);
+    HeadlessPushMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    size_t ticks = gTicks.size();
+    EXPECT_EQ(PassAt(0.5), 0);
+    EXPECT_EQ(gTicks.size(), ticks);
+}
+
+// --- the start-up sequence ---------------------------------------------------------------
+
+class GameMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HeadlessReset();
+        LastErrorText[0] = 0;
+        MouseCaptured = 0;
+    }
+};
+
+TEST_F(GameMainTest, FailuresShowTheInitializationBoxAndExitWith1) {
+    struct { i32 failInit, failWindow; const char* text; } cases[] = {
+        {1, 0, "Failed to initialize headless platform"},
+        {0, 1, "Failed to create window"},
+    };
+    for (auto& c : cases) {
+        HeadlessReset();
+        Headless.failInit = c.failInit;
+        Headless.failCreateWindow = c.failWindow;
+        EXPECT_EQ(GameMain(), 1);
+        EXPECT_EQ(Headless.errorBoxCount, 1);
+        EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
+        EXPECT_STREQ(Headless.errorBoxText, c.text);
+        EXPECT_EQ(Headless.errorBoxOwned, 0);
+    }
+}
+
+TEST_F(GameMainTest, CrashHandlerFirstThenPlatformThenWindow) {
+    HeadlessPushMessage(WM_SYSCOMMAND, SC_CLOSE, 0);  // the user closes the window at once
+    EXPECT_EQ(GameMain(), 0);
+    EXPECT_EQ(Headless.crashHandlerOrder, 1);
+    EXPECT_EQ(Headless.initOrder, 2);
+    EXPECT_EQ(Headless.createWindowOrder, 3);
+    EXPECT_STREQ(Headless.crashDumpPath, "crash.dmp");
+    EXPECT_STREQ(Headless.crashCaption, "Crash");
+    EXPECT_STREQ(Headless.crashText, "The game has crashed. Crash dump saved to \"crash.dmp\".");
+    EXPECT_EQ(Headless.crashMouseCaptured, &MouseCaptured);
+    EXPECT_EQ(Headless.clientWidth, 640);
+    EXPECT_EQ(Headless.clientHeight, 480);
+    EXPECT_EQ(Headless.errorBoxCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+# Shared helpers of the end-to-end tests: a private X server, run directories, the game.
+# Sourced by the test scripts; every helper reports failures on standard output.
+
+E2E_WORK=$(mktemp -d)
+E2E_XVFB_PID=
+E2E_GAME_PID=
+
+e2e_cleanup() {
+    if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then kill "$E2E_GAME_PID"; fi
+    if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null; wait "$E2E_XVFB_PID" 2>/dev/null; fi
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+# The game must never wait for a sound device or a desktop it does not have.
+export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY
+
+# Starts Xvfb on a free display number and exports DISPLAY.
+e2e_start_x() {
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$E2E_WORK/display" >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    for _ in $(seq 100); do
+        if [ -s "$E2E_WORK/display" ]; then
+            export DISPLAY=":$(head -n1 "$E2E_WORK/display")"
+            export SDL_VIDEODRIVER=x11
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: Xvfb did not start"
+    return 1
+}
+
+# Makes a run directory NAME with settings.ini holding the remaining arguments as lines
+# (none: the shipped default file) and the demo world when it has been built.
+e2e_run_dir() {
+    local name=$1; shift
+    local dir="$E2E_WORK/$name"
+    mkdir -p "$dir"
+    if [ $# -eq 0 ]; then
+        cp "$RUN_DIR/settings.ini" "$dir/settings.ini"
+    else
+        printf '%s\n' "$@" >"$dir/settings.ini"
+    fi
+    if [ -d "$RUN_DIR/gloamwick_data" ]; then ln -s "$RUN_DIR/gloamwick_data" "$dir/gloamwick_data"; fi
+    echo "$dir"
+}
+
+# Starts the game in a directory; sets E2E_GAME_PID.
+e2e_start_game() {
+    (cd "$1" && exec "$GAME") >"$1/game.log" 2>&1 &
+    E2E_GAME_PID=$!
+}
+
+# Prints the game window's id once it exists (up to 15 s).
+e2e_find_window() {
+    local id
+    for _ in $(seq 150); do
+        id=$(xdotool search --all --pid "$E2E_GAME_PID" --name '^Gloamwick' 2>/dev/null | head -n1)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 10 s for the window's title to read exactly the given text.
+e2e_wait_title() {
+    local window=$1 expected=$2 title=
+    for _ in $(seq 100); do
+        title=$(xdotool getwindowname "$window" 2>/dev/null)
+        if [ "$title" = "$expected" ]; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: title is \"$title\", expected \"$expected\""
+    return 1
+}
+
+# Waits up to 10 s for the game to end; fails unless its exit code is the given one.
+e2e_wait_exit() {
+    local expected=$1
+    for _ in $(seq 100); do
+        if ! kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+            wait "$E2E_GAME_PID"
+            local code=$?
+            E2E_GAME_PID=
+            if [ "$code" -eq "$expected" ]; then return 0; fi
+            echo "FAIL: exit code $code, expected $expected"
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: the game did not end"
+    return 1
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real game in a real X server: the rates in the title, the client size from the
+# settings, and quitting by Escape, by the close request and by Alt+F4, each with exit 0.
+# Usage: window_test.sh GAME RUN_DIR [XCLOSE]
+set -u
+GAME=$1
+RUN_DIR=$2
+XCLOSE=${3:-}
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
+done
+. "$(dirname "$0")/lib.sh"
+e2e_start_x || exit 1
+
+failures=0
+check() {  # check NAME COMMAND...: runs one step, counts and reports a failure
+    local name=$1; shift
+    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+
+client_size() {
+    xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p'
+}
+
+expect_size() {
+    local size
+    size=$(client_size "$1")
+    if [ "$size" = "$2" ]; then return 0; fi
+    echo "FAIL: client area $size, expected $2"
+    return 1
+}
+
+press_escape() {
+    xdotool windowfocus "$1"
+    sleep 0.2
+    xdotool key Escape
+}
+
+# Default settings: 60 frames and 40 ticks a second, 640 x 480; Escape quits.
+dir=$(e2e_run_dir defaults)
+e2e_start_game "$dir"
+if window=$(e2e_find_window); then
+    check "default rates in the title" e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)"
+    check "default client area" expect_size "$window" "640x480"
+    press_escape "$window"
+    check "Escape with the mouse free quits with 0" e2e_wait_exit 0
+else
+    echo "FAILED: no window (defaults)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+
+# Lower rates; the window's close request quits.
+dir=$(e2e_run_dir rates "FPS=30" "UPS=20")
+e2e_start_game "$dir"
+if window=$(e2e_find_window); then
+    check "FPS=30 UPS=20 in the title" e2e_wait_title "$window" "Gloamwick (FPS: 30, UPS: 20)"
+    if [ -x "$XCLOSE" ]; then
+        "$XCLOSE" "$window"
+        check "closing the window quits with 0" e2e_wait_exit 0
+    else
+        echo "note: no close helper built; quitting with Escape"
+        press_escape "$window"
+        check "Escape quits with 0" e2e_wait_exit 0
+    fi
+else
+    echo "FAILED: no window (rates)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+
+# A scaled window: 800 x 600 at 1.5 is a 1200 x 900 client area; Alt+F4 quits.
+dir=$(e2e_run_dir scaled "SCREEN_RESOLUTION=800x600" "SCREEN_SCALE=1.5")
+e2e_start_game "$dir"
+if window=$(e2e_find_window); then
+    check "scaled client area" expect_size "$window" "1200x900"
+    xdotool windowfocus "$window"
+    sleep 0.2
+    xdotool key alt+F4
+    check "Alt+F4 quits with 0" e2e_wait_exit 0
+else
+    echo "FAILED: no window (scaled)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+
+echo "window test: $failures failure(s)"
+[ "$failures" -eq 0 ]
