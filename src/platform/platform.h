@@ -198,7 +198,7 @@ typedef void (*PlatformAudioDoneFn)(i32 bufferIndex);
 // queues bufferCount buffers of bufferBytes each (slices of memory, in order). From then
 // on done(i) runs on the audio thread when buffer i has played; the callee refills it and
 // queues it again with PlatformAudioQueue. A count of 0 opens the device and never calls
-// done. Returns 1, or 0 with the reason in PlatformErrorText().
+// done. Returns 1, or 0 with the reason in PlatformAudioErrorText().
 i32 PlatformAudioOpen(i32 sampleRate, i32 channels, i32 bufferBytes, i32 bufferCount,
                       u8* memory, PlatformAudioDoneFn done);
 
@@ -208,3 +208,6 @@ void PlatformAudioQueue(i32 bufferIndex);
 // [sdl] [headless] The one lock shared by the game thread and the audio thread.
 void PlatformAudioLock(void);
 void PlatformAudioUnlock(void);
+
+// [sdl] [headless] Why the last PlatformAudioOpen failed (never null; may be empty).
+const char* PlatformAudioErrorText(void);
