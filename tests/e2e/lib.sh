@@ -18,7 +18,7 @@ unset WAYLAND_DISPLAY
 
 # Starts Xvfb on a free display number and exports DISPLAY.
 e2e_start_x() {
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$E2E_WORK/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$E2E_WORK/display" >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
     for _ in $(seq 100); do
         if [ -s "$E2E_WORK/display" ]; then
