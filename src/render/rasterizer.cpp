@@ -1,0 +1,259 @@
+// The triangle rasterizer: scan conversion, perspective-correct texturing, shading and
+// blending through the look-up tables.
+//
+// Conventions
+//   Pixel centres sit at (x + 0.5, y + 0.5). A row is drawn when top.y <= y + 0.5 <
+//   bottom.y (top inclusive, bottom exclusive), so triangles sharing a horizontal edge
+//   never both draw its row. Within a row a column is drawn when A.x <= x + 0.5 <= B.x
+//   (both ends inclusive), so triangles sharing a vertical edge both draw it.
+//   Edge points are recomputed from the vertices for every row; along a row w, u w, v w
+//   and darkness w are stepped by addition, and one division per pixel (z = 1/w) gives
+//   perspective-correct u, v and darkness.
+//   Depth: the DepthBuffer holds 1/z, 0 empty; a pixel is drawn only when its w is
+//   strictly greater. The depth test comes before any texture access.
+//   Texels: x1r5g5b5 with bit 15 = opaque; a texel with bit 15 clear is skipped entirely
+//   (no colour, no depth). Textures are powers of two and repeat by masking.
+//   Shading: row r = darkness * 63 selects a Dim row; red and blue then pass through the
+//   tint row of TmpR / TmpB. Translucent triangles blend through Dim and Lum and never
+//   write depth.
+// Traps
+//   Everything is single-precision and evaluated in the written order: the golden images
+//   depend on it, so do not reassociate or fuse. A darkness outside [0, 1] (a light with a
+//   negative or large brightness) is clamped to rows 0..63 instead of indexing past the
+//   tables. Screen coordinates far outside the screen are clamped in floating point before
+//   conversion to integers.
+#include "render/rasterizer.h"
+
+#include <cmath>
+
+#include "app/framebuffer.h"
+#include "app/settings.h"
+#include "render/render.h"
+#include "render/tables.h"
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+const f32 LightDitherMatrix[4][4] = {
+    {0.0f / 16, 8.0f / 16, 2.0f / 16, 10.0f / 16},
+    {12.0f / 16, 4.0f / 16, 14.0f / 16, 6.0f / 16},
+    {3.0f / 16, 11.0f / 16, 1.0f / 16, 9.0f / 16},
+    {15.0f / 16, 7.0f / 16, 13.0f / 16, 5.0f / 16},
+};
+
+namespace {
+
+// Truncation toward zero; out-of-range values give INT_MIN instead of undefined behaviour.
+inline i32 TruncToInt(f32 x) {
+#if defined(__SSE2__)
+    return _mm_cvtt_ss2si(_mm_set_ss(x));
+#else
+    return (x > -2147483648.0f && x < 2147483648.0f) ? (i32)x : (i32)0x80000000;
+#endif
+}
+
+// floor without a library call (the baseline instruction set has no rounding instruction).
+inline i32 FloorToInt(f32 x) {
+    i32 i = TruncToInt(x);
+    return i - ((f32)i > x ? 1 : 0);
+}
+
+// trunc as a float, exact for every finite value.
+inline f32 TruncF(f32 x) { return fabsf(x) < 8388608.0f ? (f32)(i32)x : x; }
+
+inline f32 Clamp(f32 x, f32 lo, f32 hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+// Row of the shading tables for a darkness; 0..63 whatever the darkness (NaN gives 0).
+inline i32 ShadeRow(f32 d) {
+    f32 s = d * 63.0f;
+    return s > 0.0f ? (s < 63.0f ? (i32)s : 63) : 0;
+}
+
+inline u16 Texel(const Texture* t, i32 column, i32 row) {
+    return t->pixels[((row & t->heightMask) << t->widthShift) | (column & t->widthMask)];
+}
+
+template <bool kFiltered, bool kDither, bool kBlend>
+void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, f32 w, f32 uw,
+              f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
+    const i32 width = FramebufferWidth;
+    u16* colour = Framebuffer + (size_t)y * (size_t)width;
+    f32* depth = DepthBuffer + (size_t)y * (size_t)width;
+    const u16* pixels = texture->pixels;
+    const f32 texW = texture->widthF, texH = texture->heightF;
+    const i32 maskW = texture->widthMask, maskH = texture->heightMask, shift = texture->widthShift;
+    const u8* tintR = TmpR[tint];
+    const u8* tintB = TmpB[tint];
+    const u8* dimBlend = Dim[blend];
+    const u8* lumBlend = Lum[blend];
+    const f32* dither = LightDitherMatrix[y & 3];
+    for (; x < end; x++) {
+        if (depth[x] >= w) {
+            w += sw;
+            uw += su;
+            vw += sv;
+            dw += sd;
+            continue;
+        }
+        f32 z = 1.0f / w;
+        f32 u = uw * z;
+        f32 v = vw * z;
+        u16 texel;
+        if (kFiltered) {
+            texel = SampleFiltered(texture, u, v);
+        } else {
+            i32 column = FloorToInt(u * texW) & maskW;
+            i32 row = FloorToInt(v * texH) & maskH;
+            texel = pixels[(row << shift) | column];
+        }
+        if (texel & 0x8000) {
+            f32 d = dw * z;
+            if (kDither) d = Clamp(d + dither[x & 3] * 0.03125f, 0.0f, 1.0f);
+            const u8* dim = Dim[ShadeRow(d)];
+            u32 red = tintR[dim[(texel >> 10) & 31]];
+            u32 green = dim[(texel >> 5) & 31];
+            u32 blue = tintB[dim[texel & 31]];
+            if (kBlend) {
+                u32 dst = colour[x];
+                u32 r = dimBlend[(dst >> 10) & 31] + lumBlend[red];
+                u32 g = dimBlend[(dst >> 5) & 31] + lumBlend[green];
+                u32 b = dimBlend[dst & 31] + lumBlend[blue];
+                colour[x] = (u16)(0x8000 | r << 10 | g << 5 | b);
+            } else {
+                colour[x] = (u16)(0x8000 | red << 10 | green << 5 | blue);
+                depth[x] = w;
+            }
+        }
+        w += sw;
+        uw += su;
+        vw += sv;
+        dw += sd;
+    }
+}
+
+typedef void (*SpanFiller)(i32, i32, i32, const Texture*, u8, u8, f32, f32, f32, f32, f32, f32, f32, f32);
+
+const SpanFiller kSpanFillers[8] = {
+    FillSpan<false, false, false>, FillSpan<false, false, true>, FillSpan<false, true, false>,
+    FillSpan<false, true, true>,   FillSpan<true, false, false>, FillSpan<true, false, true>,
+    FillSpan<true, true, false>,   FillSpan<true, true, true>,
+};
+
+inline void EdgeAt(const EdgePoint* from, const EdgePoint* to, f32 t, EdgePoint* out) {
+    out->x = from->x + (to->x - from->x) * t;
+    out->w = from->w + (to->w - from->w) * t;
+    out->uw = from->uw + (to->uw - from->uw) * t;
+    out->vw = from->vw + (to->vw - from->vw) * t;
+    out->dw = from->dw + (to->dw - from->dw) * t;
+}
+
+}  // namespace
+
+u16 SampleFiltered(const Texture* texture, f32 u, f32 v) {
+    f32 fu = u - TruncF(u);
+    if (fu < 0.0f) fu += 1.0f;
+    f32 fv = v - TruncF(v);
+    if (fv < 0.0f) fv += 1.0f;
+    f32 tu = fu * texture->widthF;
+    f32 tv = fv * texture->heightF;
+    if (!(Texel(texture, TruncToInt(tu), TruncToInt(tv)) & 0x8000)) return 0;
+    i32 i = FloorToInt(tu - 0.5f);
+    i32 j = FloorToInt(tv - 0.5f);
+    f32 fx = (tu - 0.5f) - (f32)i;
+    f32 fy = (tv - 0.5f) - (f32)j;
+    i32 x0 = i & texture->widthMask, y0 = j & texture->heightMask;
+    i32 x1 = (x0 + 1) & texture->widthMask, y1 = (y0 + 1) & texture->heightMask;
+    u16 p, q, r;
+    f32 wp, wq, wr;
+    if (fx + fy <= 1.0f) {
+        p = Texel(texture, x1, y0);
+        q = Texel(texture, x0, y1);
+        r = Texel(texture, x0, y0);
+        wp = fx;
+        wq = fy;
+        wr = 1.0f - fx - fy;
+    } else {
+        p = Texel(texture, x1, y0);
+        q = Texel(texture, x0, y1);
+        r = Texel(texture, x1, y1);
+        wp = 1.0f - fy;
+        wq = 1.0f - fx;
+        wr = 1.0f - wp - wq;
+    }
+    u32 channels[3];
+    for (i32 k = 0; k < 3; k++) {
+        i32 s = 10 - 5 * k;
+        f32 value = (f32)((q >> s) & 31) * wq + (f32)((p >> s) & 31) * wp + (f32)((r >> s) & 31) * wr;
+        channels[k] = (u32)TruncToInt(value);
+    }
+    return (u16)(0x8000 | channels[0] << 10 | channels[1] << 5 | channels[2]);
+}
+
+void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
+    if (a->x > b->x) {
+        const EdgePoint* swap = a;
+        a = b;
+        b = swap;
+    }
+    f32 span = b->x - a->x;
+    if (!(span > 0.0f)) return;
+    const f32 width = (f32)FramebufferWidth;
+    f32 firstF = Clamp(ceilf(a->x - 0.5f), 0.0f, width);
+    f32 endF = Clamp(floorf(b->x - 0.5f) + 1.0f, 0.0f, width);
+    i32 first = (i32)firstF, end = (i32)endF;
+    if (first >= end) return;
+    f32 f = ((f32)first + 0.5f - a->x) / span;
+    f32 w = a->w + (b->w - a->w) * f;
+    f32 uw = a->uw + (b->uw - a->uw) * f;
+    f32 vw = a->vw + (b->vw - a->vw) * f;
+    f32 dw = a->dw + (b->dw - a->dw) * f;
+    f32 sw = (b->w - a->w) / span;
+    f32 su = (b->uw - a->uw) / span;
+    f32 sv = (b->vw - a->vw) / span;
+    f32 sd = (b->dw - a->dw) / span;
+    i32 variant = (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
+    kSpanFillers[variant](y, first, end, texture, tint, blend, w, uw, vw, dw, sw, su, sv, sd);
+}
+
+void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
+                  const RasterVertex* b, const RasterVertex* c) {
+    const RasterVertex* v0 = a;
+    const RasterVertex* v1 = b;
+    const RasterVertex* v2 = c;
+    const RasterVertex* swap;
+    if (v0->y > v1->y) { swap = v0; v0 = v1; v1 = swap; }
+    if (v0->y > v2->y) { swap = v0; v0 = v2; v2 = swap; }
+    if (v1->y > v2->y) { swap = v1; v1 = v2; v2 = swap; }
+
+    const f32 height = (f32)FramebufferHeight;
+    i32 first = (i32)Clamp(ceilf(v0->y - 0.5f), 0.0f, height);
+    i32 split = (i32)Clamp(ceilf(v1->y - 0.5f), 0.0f, height);
+    i32 end = (i32)Clamp(ceilf(v2->y - 0.5f), 0.0f, height);
+    if (first >= end) return;
+
+    EdgePoint top, mid, bottom;
+    const RasterVertex* corners[3] = {v0, v1, v2};
+    EdgePoint* points[3] = {&top, &mid, &bottom};
+    for (i32 k = 0; k < 3; k++) {
+        f32 w = 1.0f / corners[k]->z;
+        points[k]->x = corners[k]->x;
+        points[k]->w = w;
+        points[k]->uw = corners[k]->u * w;
+        points[k]->vw = corners[k]->v * w;
+        points[k]->dw = corners[k]->darkness * w;
+    }
+    EdgePoint longEdge, shortEdge;
+    for (i32 y = first; y < split; y++) {
+        f32 centre = (f32)y + 0.5f;
+        EdgeAt(&top, &bottom, (centre - v0->y) / (v2->y - v0->y), &longEdge);
+        EdgeAt(&top, &mid, (centre - v0->y) / (v1->y - v0->y), &shortEdge);
+        DrawSpan(y, texture, tint, blend, &longEdge, &shortEdge);
+    }
+    for (i32 y = split < first ? first : split; y < end; y++) {
+        f32 centre = (f32)y + 0.5f;
+        EdgeAt(&top, &bottom, (centre - v0->y) / (v2->y - v0->y), &longEdge);
+        EdgeAt(&mid, &bottom, (centre - v1->y) / (v2->y - v1->y), &shortEdge);
+        DrawSpan(y, texture, tint, blend, &longEdge, &shortEdge);
+    }
+}

@@ -1,0 +1,34 @@
+// The textured, lit, depth-tested triangle filler that draws every 3D surface.
+#pragma once
+
+#include "content/records.h"
+#include "platform/types.h"
+
+// One corner: screen x, y (pixels), camera depth z (> 0), texture u, v (1.0 = one texture
+// size, repeating) and darkness (0 lit .. 1 black).
+struct RasterVertex {
+    f32 x, y, z;
+    f32 u, v;
+    f32 darkness;
+};
+
+// A point on a triangle edge at one row: x and the four screen-linear quantities
+// w = 1/z, u w, v w and darkness w.
+struct EdgePoint {
+    f32 x, w, uw, vw, dw;
+};
+
+// Fills the triangle into the Framebuffer. tint selects the TmpR/TmpB row (world 40,
+// HUD model 31). blend 0 draws opaque and writes depth; 1..63 blends src at blend/64 over
+// the Framebuffer without writing depth. Vertex order and winding do not matter.
+void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
+                  const RasterVertex* b, const RasterVertex* c);
+
+// Fills row y between two edge points (either order), both ends inclusive.
+void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b);
+
+// Three-texel filtered sample with bit 15 set, or 0 where the nearest texel is transparent.
+u16 SampleFiltered(const Texture* texture, f32 u, f32 v);
+
+// The ordered light dither, in sixteenths, indexed [y & 3][x & 3].
+extern const f32 LightDitherMatrix[4][4];
