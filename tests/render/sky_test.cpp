@@ -1,0 +1,146 @@
+// The night sky: the face choice, where each pixel looks, and which blocks get sky.
+#include <gtest/gtest.h>
+
+#include "game/state.h"
+#include "occlusion_fixture.h"
+#include "render/sky.h"
+
+// Six 64 x 64 faces whose texels name themselves: face << 12 | row << 6 | column.
+class Sky : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetTables();
+        for (i32 f = 0; f < 6; f++) {
+            texels[f].resize(64 * 64);
+            for (i32 i = 0; i < 64 * 64; i++) texels[f][i] = (u16)(f << 12 | i);
+            ResourceHandle h = AllocateTexture();
+            Texture* t = &Textures.records[h];
+            t->width = t->height = 64;
+            t->widthF = t->heightF = 64.0f;
+            t->widthMask = t->heightMask = 63;
+            t->widthShift = 6;
+            t->pixels = texels[f].data();
+            SkyTextures[f] = h;
+        }
+        Open(64, 64);
+    }
+    void TearDown() override {
+        screen.Close();
+        for (ResourceHandle& h : SkyTextures) h = -1;
+        ResetTables();
+    }
+    void Open(i32 w, i32 h) {
+        screen.Open(w, h);
+        for (u16& p : screen.pixels) p = kUntouched;
+        AimCamera(0, 0, 0, 0, 0);
+    }
+    static i32 Face(u16 texel) { return texel >> 12; }
+    static constexpr u16 kUntouched = 0xFFFF;
+    std::vector<u16> texels[6];
+    TestScreen screen;
+};
+
+// ---- The face choice ----
+
+TEST(SkyFace, PicksTheDominantAxisWithTiesToTheEarlierFace) {
+    struct Case {
+        f32 dx, dy, m;
+        i32 face;
+        f32 a, b;
+    } cases[] = {
+        {1, 0, 0, 0, 0, 0},         {-1, 0, 0, 1, 0, 0},       {0, 1, 0, 2, 0, 0},
+        {0, -1, 0, 3, 0, 0},        {0, 0, 1, 4, 0, 0},        {0, 0, -1, 5, 0, 0},
+        {2, 1, -0.5f, 0, -0.25f, 0.5f},   // a = m / |dx|, b = dy / |dx|
+        {-2, 1, -0.5f, 1, 0.25f, 0.5f},   // a = -m / |dx|
+        {0.5f, 2, 1, 2, 0.25f, 0.5f},     // a = dx / |dy|, b = m / |dy|
+        {0.5f, -2, 1, 3, 0.25f, -0.5f},   // b = -m / |dy|
+        {0.5f, 1, 2, 4, -0.25f, 0.5f},    // a = -dx / |m|, b = dy / |m|
+        {0.5f, 1, -2, 5, 0.25f, 0.5f},    // a = dx / |m|
+        {1, 1, 1, 0, 1, 1},               // three-way tie: the x faces win
+        {0, 1, 1, 2, 0, 1},               // y beats z on a tie
+    };
+    for (const Case& c : cases) {
+        f32 a = 99, b = 99;
+        EXPECT_EQ(SkyFace(c.dx, c.dy, c.m, &a, &b), c.face) << c.dx << " " << c.dy << " " << c.m;
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+    }
+}
+
+// ---- Where the screen looks ----
+
+TEST_F(Sky, TheScreenCentreAtYawAndPitchZeroSamplesTheCentreOfFaceFive) {
+    DrawSky();
+    EXPECT_EQ(screen.At(32, 32), 5 << 12 | 32 << 6 | 32);
+}
+
+TEST_F(Sky, EachWayOfLookingSamplesItsFace) {
+    struct Case {
+        const char* name;
+        f32 yaw, pitch;
+        i32 face;
+    } cases[] = {
+        {"ahead", 0, 0, 5},
+        {"straight up", 0, -1.5707964f, 3},
+        {"straight down", 0, 1.5707964f, 2},
+        {"right", 1.5707964f, 0, 0},
+        {"left", -1.5707964f, 0, 1},
+        {"behind", 3.1415927f, 0, 4},
+    };
+    for (const Case& c : cases) {
+        AimCamera(0, 0, 0, c.yaw, c.pitch);
+        DrawSky();
+        EXPECT_EQ(Face(screen.At(32, 32)), c.face) << c.name;
+    }
+}
+
+TEST_F(Sky, MovingWithoutTurningLeavesTheSkyUnchanged) {
+    AimCamera(0, 0, 0, 0.3f, -0.2f);
+    DrawSky();
+    std::vector<u16> before = screen.pixels;
+    AimCamera(120, -35, 7, 0.3f, -0.2f);
+    DrawSky();
+    EXPECT_EQ(screen.pixels, before);
+    AimCamera(120, -35, 7, 0.35f, -0.2f);
+    DrawSky();
+    EXPECT_NE(screen.pixels, before);
+}
+
+TEST_F(Sky, PixelsLookThroughTheirTopLeftCorners) {
+    // At focal 0.25 one pixel turns the view by two texels of face 5: the centre pixel's
+    // top-left corner is the exact view axis (texel 32), its centre would give texel 33.
+    AimCamera(0, 0, 0, 0, 0, 0.25f);
+    DrawSky();
+    EXPECT_EQ(screen.At(32, 32), 5 << 12 | 32 << 6 | 32);
+    EXPECT_EQ(screen.At(33, 32), 5 << 12 | 32 << 6 | 34);
+    EXPECT_EQ(screen.At(32, 33), 5 << 12 | 34 << 6 | 32);
+}
+
+// ---- Which blocks get sky ----
+
+TEST_F(Sky, OnlyBlocksWithoutFullCoverageAreFilled) {
+    OcclusionCoarse[0] = 0.25f;                  // covered: keeps the old pixels
+    OcclusionCoarse[1] = __builtin_nanf("");     // not exactly 0 either
+    DrawSky();
+    for (i32 y = 0; y < 8; y++)
+        for (i32 x = 0; x < 24; x++) {
+            if (x < 16) EXPECT_EQ(screen.At(x, y), kUntouched) << x << "," << y;
+            else EXPECT_NE(screen.At(x, y), kUntouched) << x << "," << y;
+        }
+    EXPECT_NE(screen.At(0, 8), kUntouched);
+}
+
+TEST_F(Sky, TheRightAndBottomRemaindersNeverGetSky) {
+    Open(70, 52);  // 8 x 6 cells: columns 64..69 and rows 48..51 lie outside them
+    DrawSky();
+    for (i32 y = 0; y < 52; y++)
+        for (i32 x = 0; x < 70; x++) {
+            bool inCells = x < 64 && y < 48;
+            EXPECT_EQ(screen.At(x, y) != kUntouched, inCells) << x << "," << y;
+        }
+}
+
+TEST_F(Sky, TheDepthBufferIsNotTouched) {
+    DrawSky();
+    for (f32 d : screen.depth) ASSERT_EQ(d, 0.0f);
+}
