@@ -29,6 +29,7 @@
 #include "app/framebuffer.h"
 #include "content/resources.h"
 #include "render/camera.h"
+#include "render/draw2d.h"
 #include "render/render.h"
 
 f32* OcclusionCoarse;
@@ -269,11 +270,7 @@ void DrawOcclusionView(void) {
             if (v == 0.0f) continue;
             f32 level = sqrtf(v) * 31.0f;
             i32 l = level >= 31.0f ? 31 : (i32)level;
-            u16 colour = (u16)(0x8000 + l);
-            for (i32 y = 8 * cy; y < 8 * cy + 8; y++) {
-                u16* row = Framebuffer + (size_t)y * (size_t)FramebufferWidth + 8 * cx;
-                for (i32 x = 0; x < 8; x++) row[x] = colour;
-            }
+            FillRect(8 * cx, 8 * cy, 8 * cx + 8, 8 * cy + 8, (u16)(0x8000 + l));
         }
     }
 }
