@@ -1,6 +1,7 @@
 // A small screen, camera and model builder shared by the occlusion, sky and flare tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -67,7 +68,10 @@ inline Pose PoseAt(f32 x, f32 y, f32 z, f32 yaw = 0.0f) {
 struct OccluderModel {
     std::vector<f32> positions;
     std::vector<i32> triangles;
+    std::vector<f32> normals;
+    std::vector<f32> uvs;
     ModelOccluder range = {};
+    ModelSubset subset = {};
     ResourceHandle handle = -1;
 
     // A quad facing the camera (normal toward -z) at depth z, from (x0, y0) to (x1, y1),
@@ -80,8 +84,9 @@ struct OccluderModel {
         if (reversed) std::swap(order[1], order[2]), std::swap(order[4], order[5]);
         for (i32 k : order) triangles.push_back(base + k);
     }
-    // Registers the model; handle 0 stays the empty model, as at start-up.
-    ResourceHandle Register() {
+    // Registers the model; handle 0 stays the empty model, as at start-up. Its triangles are
+    // all occluders, and also drawn with the texture when one is given.
+    ResourceHandle Register(ResourceHandle texture = -1) {
         if (Models.count == 0) AllocateModel();
         handle = AllocateModel();
         Model* m = &Models.records[handle];
@@ -93,6 +98,24 @@ struct OccluderModel {
         range.endTriangle = m->triangleCount;
         m->occluderCount = 1;
         m->occluders = &range;
+        normals.assign(positions.size(), 0.0f);
+        uvs.assign(positions.size() / 3 * 2, 0.0f);
+        m->normals = normals.data();
+        m->uvs = uvs.data();
+        for (i32 k = 0; k < 3; k++) {
+            m->boxMin[k] = 3.4028235e38f;
+            m->boxMax[k] = -3.4028235e38f;
+        }
+        for (size_t i = 0; i < positions.size(); i++) {
+            i32 k = (i32)(i % 3);
+            m->boxMin[k] = std::min(m->boxMin[k], positions[i]);
+            m->boxMax[k] = std::max(m->boxMax[k], positions[i]);
+        }
+        if (texture >= 0) {
+            subset = {0, m->triangleCount, texture};
+            m->subsetCount = 1;
+            m->subsets = &subset;
+        }
         return handle;
     }
 };

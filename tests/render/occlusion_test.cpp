@@ -2,6 +2,9 @@
 // box test and the F6 view.
 #include <gtest/gtest.h>
 
+#include "app/clock.h"
+#include "game/player.h"
+#include "game/state.h"
 #include "occlusion_fixture.h"
 
 class Occlusion : public ::testing::Test {
@@ -230,4 +233,66 @@ TEST_F(Occlusion, TheViewPaintsOccupiedCellsInBlueByDepth) {
     EXPECT_EQ(screen.At(8, 8), 0x8000);
     EXPECT_EQ(screen.At(16, 0), 0x1234);
     EXPECT_EQ(screen.At(0, 8), 0x1234);
+}
+
+// ---- In the frame ----
+
+// The player at the origin looking along +z through a 64 x 64 screen at 90 degrees; the
+// objects are unassigned, so they are listed whatever the areas.
+class OcclusionInTheFrame : public Occlusion {
+  protected:
+    void SetUp() override {
+        Occlusion::SetUp();
+        AllocateModel();  // the empty model
+        Player.entity = AllocateEntity();
+        Player.cameraHeight = Player.previousCameraHeight = 0;
+        CurrentFov = 1.5707964f;
+        RenderAlpha = 1;
+        LightingEnabled = 0;
+        white = AllocateTexture();
+        Texture* t = &Textures.records[white];
+        t->width = t->height = 1;
+        t->widthF = t->heightF = 1;
+        t->pixels = &whiteTexel;
+        t->flags = kTextureTwoSided;
+        for (u16& p : screen.pixels) p = kSentinel;
+    }
+    void TearDown() override {
+        LightingEnabled = 1;
+        Player = {};
+        Occlusion::TearDown();
+    }
+    void Place(OccluderModel& model, ResourceHandle texture) {
+        i32 e = AllocateEntity();
+        Entities.records[e].model = model.Register(texture);
+        AddUnassignedObject(e);
+    }
+    static constexpr u16 kSentinel = 0x1234;
+    u16 whiteTexel = 0xFFFF;
+    ResourceHandle white = -1;
+};
+
+TEST_F(OcclusionInTheFrame, AnObjectBehindAnOccluderIsNotDrawn) {
+    // An invisible occluder filling the view at depth 5, a white panel at depth 10 behind
+    // it: the panel is skipped, so its pixels keep what they held.
+    OccluderModel wall, panel;
+    wall.AddQuad(-100, -100, 100, 100, 5);
+    wall.Register();
+    panel.AddQuad(-1, -1, 1, 1, 10);
+    Place(panel, white);
+    i32 e = AllocateEntity();
+    Entities.records[e].model = wall.handle;
+    AddUnassignedObject(e);
+    RenderFrame();
+    EXPECT_EQ(screen.At(32, 32), kSentinel);
+    for (f32 d : screen.depth) ASSERT_EQ(d, 0.0f);
+}
+
+TEST_F(OcclusionInTheFrame, TheSameObjectIsDrawnWithoutTheOccluder) {
+    OccluderModel panel;
+    panel.AddQuad(-1, -1, 1, 1, 10);
+    Place(panel, white);
+    RenderFrame();
+    EXPECT_NE(screen.At(32, 32), kSentinel);
+    EXPECT_EQ(screen.depth[32 * 64 + 32], 0.1f);
 }
