@@ -92,4 +92,4 @@ void StartPath(u8 activeAfterEnd);
 void StopPath(void);
 f32 PathDuration(void);              // the last key's time, 0 with no keys
 void PathEnd(f32 position[3]);       // the last key's position
-i32 FindPathSegment(f32 time);       // i with time[i] <= time < time[i + 1], clamped
+i32 FindPathSegment(f32 time);       // the segment i (0..count - 2) with time[i + 1] > time
