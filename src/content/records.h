@@ -87,6 +87,9 @@ struct Model {
     ModelCollider* colliders;
     i32 occluderCount;
     ModelOccluder* occluders;
+    // 1 + the highest bone index the weights use (0 without weights): an animation drawn
+    // with this model must have at least this many bones.
+    i32 skinBoneCount;
 };
 
 // A bone's absolute model-space transform: translation and unit quaternion.

@@ -1,0 +1,116 @@
+// Animation files: bones, keyframes of absolute bone poses, and table loading.
+//
+// Format: "BONES n", "FRAMES k", a line "HIERARCHY p0 p1 ..." with one parent per bone,
+// each after exactly one space (an empty value between two spaces reads as 0), then per
+// keyframe a time line and exactly n pose lines "tx ty tz qx qy qz qw". Comment and blank
+// lines may stand before the headers, the HIERARCHY line and each time line, never among
+// pose lines. A parent is a bone index or negative (a root); a value naming no bone, or a
+// HIERARCHY line with fewer values than bones, fails the load. Nothing is ever logged.
+#include "content/animation.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/strings.h"
+#include "content/filebytes.h"
+#include "content/resources.h"
+#include "content/textreader.h"
+#include "platform/platform.h"
+
+i32 AllocateAnimationArrays(Animation* animation, i32 boneCount, i32 keyCount) {
+    animation->boneCount = boneCount;
+    animation->keyCount = keyCount;
+    size_t bones = boneCount > 0 ? (size_t)boneCount : 0;
+    size_t keys = keyCount > 0 ? (size_t)keyCount : 0;
+    animation->parents = bones ? (i32*)calloc(bones, sizeof(i32)) : nullptr;
+    animation->keyTimes = keys ? (f32*)calloc(keys, sizeof(f32)) : nullptr;
+    size_t poses = bones * keys;
+    animation->keys = poses ? (BonePose*)calloc(poses, sizeof(BonePose)) : nullptr;
+    return (!bones || animation->parents) && (!keys || animation->keyTimes) &&
+           (!poses || animation->keys);
+}
+
+void FreeAnimation(Animation* animation) {
+    free(animation->parents);
+    free(animation->keyTimes);
+    free(animation->keys);
+    *animation = {};
+}
+
+static i32 ReadBody(FileReader* reader, Animation* animation) {
+    char line[kLineCapacity];
+    i32 bones = 0, keys = 0;
+    if (!ReadSectionHeader(reader, line, kLineCapacity, "BONES ", &bones) ||
+        !ReadSectionHeader(reader, line, kLineCapacity, "FRAMES ", &keys))
+        return 0;
+    if (bones < 0 || keys < 0 || (i64)bones * keys > kMaxSectionCount ||
+        bones > kMaxSectionCount || keys > kMaxSectionCount)
+        return 0;
+    if (!AllocateAnimationArrays(animation, bones, keys)) return 0;
+
+    if (!ReadContentLine(reader, line, kLineCapacity) || strncmp(line, "HIERARCHY ", 10) != 0)
+        return 0;
+    const char* at = line;
+    for (i32 b = 0; b < bones; b++) {
+        const char* space = strchr(at, ' ');
+        if (!space) return 0;
+        at = space + 1;
+        i32 parent = 0;
+        if (!ParseInt(at, -1, &parent) || parent >= bones) return 0;
+        animation->parents[b] = parent;
+    }
+
+    for (i32 k = 0; k < keys; k++) {
+        if (!ReadContentLine(reader, line, kLineCapacity) ||
+            ScanBounded(line, -1, "%f", &animation->keyTimes[k]) != 1)
+            return 0;
+        for (i32 b = 0; b < bones; b++) {
+            BonePose* p = &animation->keys[(size_t)k * bones + b];
+            if (ReadLine(reader, line, kLineCapacity) == 0 ||
+                ScanBounded(line, -1, "%f %f %f %f %f %f %f", &p->tx, &p->ty, &p->tz, &p->qx,
+                            &p->qy, &p->qz, &p->qw) != 7)
+                return 0;
+        }
+    }
+    // Sampling needs two keys and a length to loop over; drawing treats anything less as
+    // not animated.
+    animation->unsampleable = keys < 2 || animation->keyTimes[keys - 1] == 0.0f;
+    return 1;
+}
+
+i32 ReadAnimationFile(Animation* animation, const char* path) {
+    *animation = {};
+    i32 file = PlatformOpenFile(path);
+    if (file < 0) return 0;
+    FileReader reader;
+    if (!OpenReader(&reader, file, kReaderCapacityText)) {
+        PlatformCloseFile(file);
+        return 0;
+    }
+    i32 ok = ReadBody(&reader, animation);
+    CloseReader(&reader);
+    PlatformCloseFile(file);
+    if (!ok) FreeAnimation(animation);
+    return ok;
+}
+
+ResourceHandle LoadAnimation(const char* name) {
+    ResourceHandle found = FindByName(kKindAnimation, name);
+    if (found >= 0) return found;
+    char path[kPathCapacity];
+    BuildDataPath(path, "animations", name);
+    Animation scratch = {};
+    if (!NameStaysInDataDirectory(name) || !ReadAnimationFile(&scratch, path)) return -1;
+    ResourceHandle slot = AllocateAnimation();
+    if (slot < 0) {
+        FreeAnimation(&scratch);
+        return -1;
+    }
+    Animations.records[slot] = scratch;
+    if (!RegisterName(kKindAnimation, name, slot)) {
+        FreeAnimation(&Animations.records[slot]);
+        ReleaseAnimation(slot);
+        return -1;
+    }
+    return slot;
+}

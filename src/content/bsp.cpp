@@ -1,0 +1,78 @@
+// The BSP file: "PLANES n", "NODES m", n plane lines "nx ny nz d", m node lines
+// "plane front back". Plane indices must name a plane and children must be 0 (the walk
+// ends) or name a node other than the root slot 0; anything else fails the load. Nothing
+// is logged: the scene reader's caller reports the scene.
+#include "content/bsp.h"
+
+#include <cstdlib>
+
+#include "app/strings.h"
+#include "content/filebytes.h"
+#include "content/textreader.h"
+#include "platform/platform.h"
+
+void FreeBspTree(BspTree* tree) {
+    free(tree->nodes);
+    tree->nodes = nullptr;
+    tree->nodeCount = 0;
+}
+
+static i32 ReadBody(FileReader* reader, BspTree* tree) {
+    char line[kLineCapacity];
+    i32 planes = 0, nodes = 0;
+    if (!ReadSectionHeader(reader, line, kLineCapacity, "PLANES ", &planes) ||
+        !ReadSectionHeader(reader, line, kLineCapacity, "NODES ", &nodes))
+        return 0;
+    if (planes < 0 || nodes < 0 || planes > kMaxSectionCount || nodes > kMaxSectionCount)
+        return 0;
+    BspNode* out = nodes ? (BspNode*)calloc((size_t)nodes, sizeof(BspNode)) : nullptr;
+    if (nodes && !out) return 0;
+    f32* scratch = planes ? (f32*)malloc(sizeof(f32) * 4 * (size_t)planes) : nullptr;
+    if (planes && !scratch) {
+        free(out);
+        return 0;
+    }
+    i32 ok = 1;
+    for (i32 i = 0; i < planes && ok; i++) {
+        f32* p = &scratch[i * 4];
+        ok = ReadContentLine(reader, line, kLineCapacity) &&
+             ScanBounded(line, -1, "%f %f %f %f", &p[0], &p[1], &p[2], &p[3]) == 4;
+    }
+    for (i32 i = 0; i < nodes && ok; i++) {
+        i32 plane = 0, front = 0, back = 0;
+        ok = ReadContentLine(reader, line, kLineCapacity) &&
+             ScanBounded(line, -1, "%d %d %d", &plane, &front, &back) == 3 && plane >= 0 &&
+             plane < planes && front >= 0 && front < nodes && back >= 0 && back < nodes;
+        if (!ok) break;
+        BspNode* node = &out[i];
+        node->normal[0] = scratch[plane * 4];
+        node->normal[1] = scratch[plane * 4 + 1];
+        node->normal[2] = scratch[plane * 4 + 2];
+        node->offset = scratch[plane * 4 + 3];
+        node->frontChild = front;
+        node->backChild = back;
+    }
+    free(scratch);
+    if (!ok) {
+        free(out);
+        return 0;
+    }
+    tree->nodes = out;
+    tree->nodeCount = nodes;
+    return 1;
+}
+
+i32 ReadBspFile(BspTree* tree, const char* path) {
+    FreeBspTree(tree);
+    i32 file = PlatformOpenFile(path);
+    if (file < 0) return 0;
+    FileReader reader;
+    if (!OpenReader(&reader, file, kReaderCapacityText)) {
+        PlatformCloseFile(file);
+        return 0;
+    }
+    i32 ok = ReadBody(&reader, tree);
+    CloseReader(&reader);
+    PlatformCloseFile(file);
+    return ok;
+}

@@ -1,0 +1,47 @@
+// Whole-file reading through the platform's open, read and close.
+#include "content/filebytes.h"
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory) {
+    if (outOfMemory) *outOfMemory = 0;
+    i32 file = PlatformOpenFile(path);
+    if (file < 0) return 0;
+    // The platform offers no size query: read in chunks, doubling the block.
+    u64 capacity = 4096, used = 0;
+    u8* block = (u8*)malloc(capacity);
+    if (!block) {
+        if (outOfMemory) *outOfMemory = 1;
+        PlatformCloseFile(file);
+        return 0;
+    }
+    for (;;) {
+        if (used == capacity) {
+            if (capacity >= kMaxWholeFileSize) {
+                free(block);
+                PlatformCloseFile(file);
+                return 0;
+            }
+            u8* grown = (u8*)realloc(block, capacity * 2);
+            if (!grown) {
+                if (outOfMemory) *outOfMemory = 1;
+                free(block);
+                PlatformCloseFile(file);
+                return 0;
+            }
+            block = grown;
+            capacity *= 2;
+        }
+        u64 room = capacity - used;
+        i32 want = room > 0x40000000u ? 0x40000000 : (i32)room;
+        i32 got = PlatformReadFile(file, block + used, want);
+        if (got <= 0) break;
+        used += (u64)got;
+    }
+    PlatformCloseFile(file);
+    *bytes = block;
+    *size = used;
+    return 1;
+}

@@ -1,0 +1,82 @@
+// Bitmap fonts: "IMAGE <atlas file>", "SIZE <line height>", then glyph lines
+// "code x y width height xoffset yoffset advance" to the end of the file. Each value is
+// kept in its field's width (the low 16 or 8 bits); a glyph code outside 0..255, or a
+// glyph whose rectangle (as stored) leaves the atlas, fails the font like a short line.
+#include "content/font.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/strings.h"
+#include "content/resources.h"
+#include "content/textreader.h"
+#include "content/texture.h"
+#include "platform/platform.h"
+
+static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth, i32 atlasHeight) {
+    char line[kLineCapacity];
+    memset(glyphs, 0, sizeof(FontGlyph) * 256);
+    while (ReadContentLine(reader, line, kLineCapacity)) {
+        i32 v[8];
+        if (ScanBounded(line, -1, "%d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                        &v[5], &v[6], &v[7]) != 8)
+            return 0;
+        if (v[0] < 0 || v[0] > 255) return 0;
+        FontGlyph g;
+        g.atlasX = (u16)v[1];
+        g.atlasY = (u16)v[2];
+        g.width = (u8)v[3];
+        g.height = (u8)v[4];
+        g.xOffset = (u8)v[5];
+        g.yOffset = (u8)v[6];
+        g.advance = v[7];
+        if (g.atlasX + g.width > atlasWidth || g.atlasY + g.height > atlasHeight) return 0;
+        glyphs[v[0]] = g;
+    }
+    return 1;
+}
+
+static i32 ReadFont(FileReader* reader, Font* font) {
+    char line[kLineCapacity];
+    char image[100];
+    i32 lineHeight = 0;
+    if (!ReadContentLine(reader, line, kLineCapacity) ||
+        ScanBounded(line, -1, "IMAGE %s", image, (int)sizeof image) != 1)
+        return 0;
+    if (!ReadSectionHeader(reader, line, kLineCapacity, "SIZE ", &lineHeight)) return 0;
+    char path[kPathCapacity];
+    BuildDataPath(path, "fonts", image);
+    Texture atlas = {};
+    if (!NameStaysInDataDirectory(image) || !DecodeImage(&atlas, path, 1)) return 0;
+    FontGlyph glyphs[256];
+    if (!ReadGlyphs(reader, glyphs, atlas.width, atlas.height)) {
+        FreeTexturePixels(&atlas);
+        return 0;
+    }
+    font->lineHeight = lineHeight;
+    font->width = atlas.width;
+    font->height = atlas.height;
+    font->pixels = atlas.pixels;
+    font->blendMap = atlas.blendMap;
+    font->widthF = atlas.widthF;
+    font->heightF = atlas.heightF;
+    font->widthMask = atlas.widthMask;
+    font->heightMask = atlas.heightMask;
+    font->widthShift = atlas.widthShift;
+    memcpy(font->glyphs, glyphs, sizeof glyphs);
+    return 1;
+}
+
+i32 LoadFont(Font* font, const char* path) {
+    i32 file = PlatformOpenFile(path);
+    if (file < 0) return 0;
+    FileReader reader;
+    if (!OpenReader(&reader, file, kReaderCapacityText)) {
+        PlatformCloseFile(file);
+        return 0;
+    }
+    i32 ok = ReadFont(&reader, font);
+    CloseReader(&reader);
+    PlatformCloseFile(file);
+    return ok;
+}
