@@ -441,3 +441,10 @@ void DrawModelInRect(ResourceHandle handle, const Pose* pose, f32 fov, f32 scale
         }
     }
 }
+
+void ResetLightCache(void) {
+    for (i32 i = 0; i < LightCache.count; i++) free(LightCache.entries[i].darkness);
+    free(LightCache.entries);
+    LightCache = {};
+    Translucents.count = 0;
+}

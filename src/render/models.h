@@ -64,3 +64,7 @@ void EnvironmentMapUV(RenderVertex* vertex, f32 sinYaw, f32 cosYaw, f32 sinPitch
 i32 ClipRenderTriangle(RenderVertex polygon[4], f32 near);
 // Triangle wave: low at 0, high at x = high - low, low again at twice that.
 f32 PingPong(f32 low, f32 high, f32 x);
+
+// Forgets every cached static darkness and empties the translucent list (tests start each
+// world from nothing). Storage is freed.
+void ResetLightCache(void);
