@@ -67,6 +67,6 @@ void MixBuffer(i16* buffer, i32 frameCount);
 // sound is then not played). Game thread; callers may ignore the result.
 i32 StartSound(ResourceHandle sound);
 
-// Forgets the output and frees the voice list (tests start from nothing). The device, if
-// one was opened, is left to the platform.
+// Forgets the output, frees the ring and the voice list (tests start from nothing; a test
+// resets its device too, which still points at the ring).
 void ResetAudio(void);

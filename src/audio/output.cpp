@@ -67,6 +67,7 @@ void OnBufferDone(i32 bufferIndex) {
 }
 
 void ResetAudio(void) {
+    free(Audio.memory);
     Audio = {};
     MixerClock.store(0.0);
     free(Voices.voices);

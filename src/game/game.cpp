@@ -1,6 +1,160 @@
-// Game start-up and the update tick.
+// Game start-up and the update tick: loading everything in its fixed order, then the
+// function keys, mouse capture, time scale, zoom, previous states, light styles and the
+// world update once per tick.
 #include "game/game.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/clock.h"
+#include "app/diagnostics.h"
+#include "app/framebuffer.h"
+#include "app/input.h"
+#include "app/settings.h"
+#include "app/strings.h"
+#include "audio/audio.h"
+#include "content/defs.h"
+#include "content/font.h"
+#include "content/resources.h"
+#include "content/scene.h"
+#include "content/sound.h"
+#include "content/texture.h"
+#include "game/player.h"
+#include "game/state.h"
+#include "platform/platform.h"
+#include "render/draw2d.h"
+#include "render/occlusion.h"
+#include "render/render.h"
+#include "render/tables.h"
+
+// ---------------------------------------------------------------------------------------
+// Start-up
 
 i32 GameStartup(void) { return 1; }
 
-void GameTick(void) {}
+// ---------------------------------------------------------------------------------------
+// Light styles
+
+struct LightStyle {
+    const char* pattern;
+    i32 length;
+};
+
+// Styles 1 to 11: ten letters a second, 'a' dark, 'z' brightest.
+static const LightStyle kLightStyles[11] = {
+    {"mmnmmommommnonmmonqnmmo", 23},
+    {"abcdefghijklmnopqrstuvwxyzyxwvutsrqponmlkjihgfedcba", 51},
+    {"mmmmmaaaaammmmmaaaaaabcdefgabcdefg", 34},
+    {"mamamamamama", 12},
+    {"jklmnopqrstuvwxyzyxwvutsrqponmlkj", 33},
+    {"nmonqnmomnmomomno", 17},
+    {"mmmaaaabcdefgmmmmaaaammmaamm", 28},
+    {"mmmaaammmaaammmabcdefaaaammmmabcdefmmmaaaa", 42},
+    {"aaaaaaaazzzzzzzz", 16},
+    {"mmamammmmammamamaaamammma", 25},
+    {"abcdefghijklmnopqrrqponmlkjihgfedcba", 36},
+};
+
+f32 LightStyleValue(const char* pattern, i32 length, f32 time) {
+    f32 s = time * 10.0f;
+    i32 i = (i32)s;
+    i32 a = pattern[i % length] - 'a';
+    i32 b = pattern[(i + 1) % length] - 'a';
+    return ((f32)(b - a) * (s - (f32)i) + (f32)a) / 26.0f;
+}
+
+// ---------------------------------------------------------------------------------------
+// The tick
+
+struct SwitchKey {
+    u8 key;
+    i32* flag;
+};
+
+static void FlipSwitches(void) {
+    const SwitchKey switches[11] = {
+        {VK_F1, &ShowDebugInfo},
+        {VK_F2, &Wireframe},
+        {VK_F3, &ShowColliders},
+        {VK_F4, &ShowAreasAndPortals},
+        {VK_F5, &LightingEnabled},
+        {VK_F6, &ShowOcclusionBuffer},
+        {VK_F7, &ShowLuts},
+        {VK_F8, &VisibilityUpdate},
+        {VK_F9, &Settings.lightDithering},
+        {VK_F10, &Settings.textureInterpolation},
+        {VK_F11, &Settings.textureDithering},
+    };
+    // Only the tick of the key-down acts; holding does not repeat.
+    for (const SwitchKey& s : switches) {
+        if (KeyState[s.key] != 1) continue;
+        *s.flag = *s.flag == 0 ? 1 : 0;
+        // The dithering is applied when a texture is decoded, so every texture is decoded
+        // again.
+        if (s.key == VK_F11) ShowMessage(ReloadTextures());
+    }
+}
+
+// Mouse capture, slow motion, fast forward and zoom. Returns the wanted field of view.
+static f32 ReadControls(void) {
+    // The click that captures the mouse does nothing else.
+    if (KeyState[VK_LBUTTON] && !MouseCaptured) {
+        MouseCaptured = 1;
+        KeyState[VK_LBUTTON] = 0;
+    }
+    // After the click, so that clicking with Escape held leaves the mouse free.
+    if (KeyState[VK_ESCAPE]) MouseCaptured = 0;
+    if (KeyState[VK_BACK]) TickLength *= 0.25f;
+    if (KeyState[VK_ADD]) TickLength *= 10.0f;
+    if (KeyState[VK_MBUTTON] || KeyState['Z'])
+        return (f32)((f64)Settings.fov / 1.5 * 0.01745329238474369);
+    return Settings.fov * 0.017453292f;
+}
+
+// Drawing interpolates from the state at the start of the tick.
+static void CopyPreviousStates(void) {
+    for (i32 i = 0; i < Entities.count; i++) {
+        Entity* e = &Entities.records[i];
+        e->previousPosition[0] = e->position[0];
+        e->previousPosition[1] = e->position[1];
+        e->previousPosition[2] = e->position[2];
+        e->previousYaw = e->yaw;
+        e->previousPitch = e->pitch;
+    }
+    for (i32 i = 0; i < DynamicLights.count; i++) {
+        Light* light = &DynamicLights.records[i];
+        light->previousPosition[0] = light->position[0];
+        light->previousPosition[1] = light->position[1];
+        light->previousPosition[2] = light->position[2];
+        light->previousIntensity = light->intensity;
+        if (light->lightStyle >= 1 && light->lightStyle <= 11) {
+            const LightStyle& style = kLightStyles[light->lightStyle - 1];
+            light->intensity = LightStyleValue(style.pattern, style.length, GameTime);
+        }
+    }
+}
+
+void GameTick(void) {
+    FlipSwitches();
+
+    // With the conversation code: while a conversation is active none of the controls
+    // act and the wanted field of view is FOV (the zoom is released).
+    f32 wantedFov = ReadControls();
+
+    f32 k = expf(-16.0f * TickLength);
+    CurrentFov += (1.0f - k) * (wantedFov - CurrentFov);
+
+    CopyPreviousStates();
+
+    // With the conversation code: an active conversation runs UpdateConversation here
+    // instead of everything below.
+    if (!Player.dead) {
+        // With the interaction code: UpdateUseTarget(), then UpdateInventory().
+    }
+    // With the door code: UpdateDoors().
+    UpdatePlayer(Player.entity);
+
+    // Removed entities give their slots back; the records keep their removed flag.
+    for (i32 i = 0; i < Entities.count; i++)
+        if (Entities.records[i].removed) ReleaseEntity(i);
+}

@@ -19,9 +19,21 @@ protected:
     void SetUp() override {
         ResetAudio();
         HeadlessAudioReset();
+        FreeSounds();
         ResetTables();
         Settings = DefaultSettings();
         LastErrorText[0] = 0;
+    }
+
+    void TearDown() override {
+        ResetAudio();
+        HeadlessAudioReset();
+        FreeSounds();
+        ResetTables();
+    }
+
+    static void FreeSounds() {
+        for (i32 i = 0; i < Sounds.count; i++) free(Sounds.records[i].data);
     }
 
     // A sound record holding the given bytes.
