@@ -1,0 +1,223 @@
+// Animation files: bones, keys, the HIERARCHY line, comments among poses, index checks.
+#include "data_dir.h"
+
+namespace {
+
+class Animations_ : public DataDir {
+  protected:
+    i32 Read(const std::string& text, Animation* a) {
+        Write("animations/a.txt", text);
+        return ReadAnimationFile(a, "gloamwick_data/animations/a.txt");
+    }
+};
+
+const char* kSevenLines = "BONES 1\nFRAMES 2\nHIERARCHY -1\n0\n0 0 0 0 0 0 1\n1.5\n0 1 0 0 0 0 1\n";
+
+TEST_F(Animations_, SevenLinesMoveOneBoneDownTheYAxis) {
+    Animation a = {};
+    ASSERT_EQ(Read(kSevenLines, &a), 1);
+    EXPECT_EQ(a.boneCount, 1);
+    EXPECT_EQ(a.keyCount, 2);
+    EXPECT_EQ(a.parents[0], -1);
+    EXPECT_EQ(a.keyTimes[1], 1.5f);
+    EXPECT_EQ(a.keys[0].ty, 0.0f);
+    EXPECT_EQ(a.keys[1].ty, 1.0f);
+    EXPECT_EQ(a.keys[1].qw, 1.0f);
+    EXPECT_EQ(a.unsampleable, 0);
+    FreeAnimation(&a);
+}
+
+TEST_F(Animations_, HierarchyValues) {
+    Animation a = {};
+    std::string poses = "0\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n";
+    ASSERT_EQ(Read("BONES 4\nFRAMES 1\nHIERARCHY -1 0 1 1\n" + poses, &a), 1);
+    EXPECT_EQ(a.parents[3], 1);
+    FreeAnimation(&a);
+    // Two spaces: the empty value reads as 0 and the rest shifts.
+    ASSERT_EQ(Read("BONES 4\nFRAMES 1\nHIERARCHY -1  0 1 1\n" + poses, &a), 1);
+    EXPECT_EQ(a.parents[1], 0);
+    EXPECT_EQ(a.parents[2], 0);
+    EXPECT_EQ(a.parents[3], 1);
+    FreeAnimation(&a);
+}
+
+TEST_F(Animations_, CommentsBeforeTimeLinesOnly) {
+    Animation a = {};
+    EXPECT_EQ(Read("# c\nBONES 1\n# c\nFRAMES 2\n# c\nHIERARCHY -1\n# c\n0\n0 0 0 0 0 0 1\n# c\n1.5\n0 1 0 0 0 0 1\n", &a), 1);
+    FreeAnimation(&a);
+    EXPECT_EQ(Read("BONES 2\nFRAMES 1\nHIERARCHY -1 0\n0\n0 0 0 0 0 0 1\n# c\n0 0 0 0 0 0 1\n", &a), 0);
+}
+
+TEST_F(Animations_, FailuresAreSilent) {
+    const char* cases[] = {
+        "FRAMES 1\n",
+        "BONES 1\nHIERARCHY -1\n",
+        "BONES 1\nFRAMES 1\nHIERARCHY\n0\n0 0 0 0 0 0 1\n",
+        "BONES 1\nFRAMES 1\nHIERARCHYX -1\n0\n0 0 0 0 0 0 1\n",
+        "BONES 1\nFRAMES 1\nHIERARCHY a\n0\n0 0 0 0 0 0 1\n",
+        "BONES 1\nFRAMES 1\nHIERARCHY -1\nx\n0 0 0 0 0 0 1\n",
+        "BONES 1\nFRAMES 1\nHIERARCHY -1\n0\n0 0 0 0 0 1\n",
+        "BONES 1\nFRAMES 2\nHIERARCHY -1\n0\n0 0 0 0 0 0 1\n",
+        // Hardened: fewer values than bones, a parent naming no bone, absurd counts.
+        "BONES 3\nFRAMES 0\nHIERARCHY -1 0\n",
+        "BONES 2\nFRAMES 0\nHIERARCHY -1 2\n",
+        "BONES -1\nFRAMES 0\nHIERARCHY \n",
+        "BONES 65536\nFRAMES 65536\nHIERARCHY -1\n",
+    };
+    for (const char* text : cases) {
+        Animation a = {};
+        EXPECT_EQ(Read(text, &a), 0) << text;
+        EXPECT_EQ(a.parents, nullptr) << text;
+    }
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(Animations_, KeysThatCannotBeSampledAreMarked) {
+    struct Case {
+        const char* text;
+        i32 unsampleable;
+    } cases[] = {
+        {"BONES 1\nFRAMES 0\nHIERARCHY -1\n", 1},
+        {"BONES 1\nFRAMES 1\nHIERARCHY -1\n0.5\n0 0 0 0 0 0 1\n", 1},
+        {"BONES 1\nFRAMES 2\nHIERARCHY -1\n0\n0 0 0 0 0 0 1\n0\n0 0 0 0 0 0 1\n", 1},
+        {kSevenLines, 0},
+    };
+    for (const Case& c : cases) {
+        Animation a = {};
+        ASSERT_EQ(Read(c.text, &a), 1) << c.text;
+        EXPECT_EQ(a.unsampleable, c.unsampleable) << c.text;
+        FreeAnimation(&a);
+    }
+}
+
+TEST_F(Animations_, LoadAnimationLooksUpFirstAndIsSilent) {
+    Write("animations/walk.txt", kSevenLines);
+    ASSERT_EQ(AllocateAnimation(), 0);
+    ResourceHandle h = LoadAnimation("walk.txt");
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(LoadAnimation("walk.txt"), h);
+    EXPECT_EQ(LoadAnimation("run.txt"), -1);
+    EXPECT_EQ(Errors(), "");
+}
+
+// --- BSP --------------------------------------------------------------------------------
+
+class Bsp_ : public DataDir {
+  protected:
+    BspTree tree = {};
+    void TearDown() override {
+        FreeBspTree(&tree);
+        DataDir::TearDown();
+    }
+    i32 Read(const std::string& text) {
+        Write("world.bsp", text);
+        return ReadBspFile(&tree, "gloamwick_data/world.bsp");
+    }
+};
+
+TEST_F(Bsp_, FourLinesMakeOneRoot) {
+    ASSERT_EQ(Read("PLANES 1\nNODES 1\n1 0 0 0\n0 0 0\n"), 1);
+    ASSERT_EQ(tree.nodeCount, 1);
+    EXPECT_EQ(tree.nodes[0].normal[0], 1.0f);
+    EXPECT_EQ(tree.nodes[0].offset, 0.0f);
+    EXPECT_EQ(tree.nodes[0].frontChild, 0);
+    EXPECT_EQ(tree.nodes[0].backChild, 0);
+}
+
+TEST_F(Bsp_, NodesCopyTheirPlanes) {
+    ASSERT_EQ(Read("# tree\nPLANES 2\nNODES 3\n1 0 0 2\n0 0 -1 -4.5\n1 1 2\n0 0 0\n0 0 0\n"), 1);
+    EXPECT_EQ(tree.nodes[0].normal[2], -1.0f);
+    EXPECT_EQ(tree.nodes[0].offset, -4.5f);
+    EXPECT_EQ(tree.nodes[0].frontChild, 1);
+    EXPECT_EQ(tree.nodes[0].backChild, 2);
+    EXPECT_EQ(tree.nodes[2].offset, 2.0f);
+}
+
+TEST_F(Bsp_, FailuresLeaveTheTreeEmpty) {
+    const char* cases[] = {
+        "NODES 1\n",
+        "PLANES 1\nNODES 2\n1 0 0 0\n0 0 0\n",        // fewer node lines
+        "PLANES 1\nNODES 1\n1 0 0\n0 0 0\n",           // short plane line
+        "PLANES 1\nNODES 1\n1 0 0 0\n1 0 0\n",         // plane index out of range
+        "PLANES 1\nNODES 1\n1 0 0 0\n0 1 0\n",         // child out of range
+        "PLANES 1\nNODES 2\n1 0 0 0\n0 -1 0\n0 0 0\n", // negative child
+        "PLANES -1\nNODES 0\n",
+    };
+    for (const char* text : cases) {
+        EXPECT_EQ(Read(text), 0) << text;
+        EXPECT_EQ(tree.nodeCount, 0) << text;
+        EXPECT_EQ(tree.nodes, nullptr) << text;
+    }
+    EXPECT_EQ(Read("PLANES 0\nNODES 0\n"), 1);
+}
+
+// --- Fonts ------------------------------------------------------------------------------
+
+class Fonts_ : public DataDir {
+  protected:
+    Font font = {};
+    void SetUp() override {
+        DataDir::SetUp();
+        WriteFlatPng("fonts/atlas.png", 64, 32, 255, 255, 255, 255);
+    }
+    void TearDown() override {
+        free(font.pixels);
+        free(font.blendMap);
+        DataDir::TearDown();
+    }
+    i32 Read(const std::string& text) {
+        Write("fonts/f.fnt", text);
+        return LoadFont(&font, "gloamwick_data/fonts/f.fnt");
+    }
+};
+
+TEST_F(Fonts_, GlyphLineSetsEveryField) {
+    ASSERT_EQ(Read("IMAGE atlas.png\nSIZE 14\n65 16 0 8 12 0 2 9\n# comment\n66 0 0 8 12 1 0 7\n"), 1);
+    EXPECT_EQ(font.lineHeight, 14);
+    EXPECT_EQ(font.width, 64);
+    EXPECT_EQ(font.widthShift, 6);
+    ASSERT_NE(font.blendMap, nullptr);
+    const FontGlyph& g = font.glyphs[65];
+    EXPECT_EQ(g.atlasX, 16);
+    EXPECT_EQ(g.atlasY, 0);
+    EXPECT_EQ(g.width, 8);
+    EXPECT_EQ(g.height, 12);
+    EXPECT_EQ(g.xOffset, 0);
+    EXPECT_EQ(g.yOffset, 2);
+    EXPECT_EQ(g.advance, 9);
+    EXPECT_EQ(font.glyphs[66].xOffset, 1);
+    EXPECT_EQ(font.glyphs[67].advance, 0);
+}
+
+TEST_F(Fonts_, NoGlyphLinesAndLaterLinesReplace) {
+    ASSERT_EQ(Read("IMAGE atlas.png\nSIZE 0\n"), 1);
+    for (const FontGlyph& g : font.glyphs) EXPECT_EQ(g.advance, 0);
+    free(font.pixels);
+    free(font.blendMap);
+    ASSERT_EQ(Read("IMAGE atlas.png\nSIZE 9\n65 0 0 1 1 0 0 3\n65 0 0 1 1 0 0 4\n"), 1);
+    EXPECT_EQ(font.glyphs[65].advance, 4);
+}
+
+TEST_F(Fonts_, Failures) {
+    const char* cases[] = {
+        "IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2\n",  // seven numbers
+        "IMAGE atlas.png\n65 0 0 8 12 0 2 9\n",          // no SIZE
+        "SIZE 14\n",
+        "IMAGE none.png\nSIZE 14\n",
+        "IMAGE ../fonts/atlas.png\nSIZE 14\n",
+        // Hardened: codes outside 0..255 and glyphs leaving the atlas.
+        "IMAGE atlas.png\nSIZE 14\n256 0 0 8 12 0 2 9\n",
+        "IMAGE atlas.png\nSIZE 14\n-1 0 0 8 12 0 2 9\n",
+        "IMAGE atlas.png\nSIZE 14\n65 60 0 8 12 0 2 9\n",
+        "IMAGE atlas.png\nSIZE 14\n65 0 30 8 12 0 2 9\n",
+    };
+    for (const char* text : cases) {
+        Font f = {};
+        Write("fonts/f.fnt", text);
+        EXPECT_EQ(LoadFont(&f, "gloamwick_data/fonts/f.fnt"), 0) << text;
+        EXPECT_EQ(f.pixels, nullptr) << text;
+    }
+    EXPECT_EQ(Errors(), "");
+}
+
+}  // namespace
