@@ -74,6 +74,46 @@ inline u16 Texel(const Texture* t, i32 column, i32 row) {
     return t->pixels[((row & t->heightMask) << t->widthShift) | (column & t->widthMask)];
 }
 
+inline u16 Filtered(const Texture* texture, f32 u, f32 v) {
+    f32 fu = u - TruncF(u);
+    if (fu < 0.0f) fu += 1.0f;
+    f32 fv = v - TruncF(v);
+    if (fv < 0.0f) fv += 1.0f;
+    f32 tu = fu * texture->widthF;
+    f32 tv = fv * texture->heightF;
+    if (!(Texel(texture, TruncToInt(tu), TruncToInt(tv)) & 0x8000)) return 0;
+    i32 i = FloorToInt(tu - 0.5f);
+    i32 j = FloorToInt(tv - 0.5f);
+    f32 fx = (tu - 0.5f) - (f32)i;
+    f32 fy = (tv - 0.5f) - (f32)j;
+    i32 x0 = i & texture->widthMask, y0 = j & texture->heightMask;
+    i32 x1 = (x0 + 1) & texture->widthMask, y1 = (y0 + 1) & texture->heightMask;
+    u16 p, q, r;
+    f32 wp, wq, wr;
+    if (fx + fy <= 1.0f) {
+        p = Texel(texture, x1, y0);
+        q = Texel(texture, x0, y1);
+        r = Texel(texture, x0, y0);
+        wp = fx;
+        wq = fy;
+        wr = 1.0f - fx - fy;
+    } else {
+        p = Texel(texture, x1, y0);
+        q = Texel(texture, x0, y1);
+        r = Texel(texture, x1, y1);
+        wp = 1.0f - fy;
+        wq = 1.0f - fx;
+        wr = 1.0f - wp - wq;
+    }
+    u32 channels[3];
+    for (i32 k = 0; k < 3; k++) {
+        i32 s = 10 - 5 * k;
+        f32 value = (f32)((q >> s) & 31) * wq + (f32)((p >> s) & 31) * wp + (f32)((r >> s) & 31) * wr;
+        channels[k] = (u32)TruncToInt(value);
+    }
+    return (u16)(0x8000 | channels[0] << 10 | channels[1] << 5 | channels[2]);
+}
+
 template <bool kFiltered, bool kDither, bool kBlend>
 void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, f32 w, f32 uw,
               f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
@@ -101,7 +141,7 @@ void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, 
         f32 v = vw * z;
         u16 texel;
         if (kFiltered) {
-            texel = SampleFiltered(texture, u, v);
+            texel = Filtered(texture, u, v);
         } else {
             i32 column = FloorToInt(u * texW) & maskW;
             i32 row = FloorToInt(v * texH) & maskH;
@@ -150,45 +190,7 @@ inline void EdgeAt(const EdgePoint* from, const EdgePoint* to, f32 t, EdgePoint*
 
 }  // namespace
 
-u16 SampleFiltered(const Texture* texture, f32 u, f32 v) {
-    f32 fu = u - TruncF(u);
-    if (fu < 0.0f) fu += 1.0f;
-    f32 fv = v - TruncF(v);
-    if (fv < 0.0f) fv += 1.0f;
-    f32 tu = fu * texture->widthF;
-    f32 tv = fv * texture->heightF;
-    if (!(Texel(texture, TruncToInt(tu), TruncToInt(tv)) & 0x8000)) return 0;
-    i32 i = FloorToInt(tu - 0.5f);
-    i32 j = FloorToInt(tv - 0.5f);
-    f32 fx = (tu - 0.5f) - (f32)i;
-    f32 fy = (tv - 0.5f) - (f32)j;
-    i32 x0 = i & texture->widthMask, y0 = j & texture->heightMask;
-    i32 x1 = (x0 + 1) & texture->widthMask, y1 = (y0 + 1) & texture->heightMask;
-    u16 p, q, r;
-    f32 wp, wq, wr;
-    if (fx + fy <= 1.0f) {
-        p = Texel(texture, x1, y0);
-        q = Texel(texture, x0, y1);
-        r = Texel(texture, x0, y0);
-        wp = fx;
-        wq = fy;
-        wr = 1.0f - fx - fy;
-    } else {
-        p = Texel(texture, x1, y0);
-        q = Texel(texture, x0, y1);
-        r = Texel(texture, x1, y1);
-        wp = 1.0f - fy;
-        wq = 1.0f - fx;
-        wr = 1.0f - wp - wq;
-    }
-    u32 channels[3];
-    for (i32 k = 0; k < 3; k++) {
-        i32 s = 10 - 5 * k;
-        f32 value = (f32)((q >> s) & 31) * wq + (f32)((p >> s) & 31) * wp + (f32)((r >> s) & 31) * wr;
-        channels[k] = (u32)TruncToInt(value);
-    }
-    return (u16)(0x8000 | channels[0] << 10 | channels[1] << 5 | channels[2]);
-}
+u16 SampleFiltered(const Texture* texture, f32 u, f32 v) { return Filtered(texture, u, v); }
 
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
     if (a->x > b->x) {

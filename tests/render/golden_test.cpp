@@ -21,18 +21,24 @@ void ExpectGolden(const char* name) {
     EXPECT_TRUE(problem.empty()) << problem;
 }
 
+// Each case leaves the shared state as it found it.
+class Golden : public ::testing::Test {
+  protected:
+    void TearDown() override { RestoreDefaults(); }
+};
+
 }  // namespace
 
 // ---- The two rooms: doorway, pane, grate, environment map, lamp ----
 
-TEST(Golden, RoomThroughOpenDoor) {
+TEST_F(Golden, RoomThroughOpenDoor) {
     UseScreen(kWidth, kHeight);
     BuildRoomScene();
     RenderFrame();
     ExpectGolden("room_door");
 }
 
-TEST(Golden, RoomFilteredAndDithered) {
+TEST_F(Golden, RoomFilteredAndDithered) {
     UseScreen(kWidth, kHeight);
     BuildRoomScene();
     Settings.textureInterpolation = 1;
@@ -41,7 +47,7 @@ TEST(Golden, RoomFilteredAndDithered) {
     ExpectGolden("room_filtered_dithered");
 }
 
-TEST(Golden, RoomClosedDoorHidesSecondRoom) {
+TEST_F(Golden, RoomClosedDoorHidesSecondRoom) {
     UseScreen(kWidth, kHeight);
     RoomScene scene = BuildRoomScene();
     Entities.records[scene.doorEntity].yaw = Entities.records[scene.doorEntity].previousYaw = 0.0f;
@@ -49,7 +55,7 @@ TEST(Golden, RoomClosedDoorHidesSecondRoom) {
     ExpectGolden("room_door_closed");
 }
 
-TEST(Golden, RoomTurnedTowardGrateAndBlock) {
+TEST_F(Golden, RoomTurnedTowardGrateAndBlock) {
     UseScreen(kWidth, kHeight);
     BuildRoomScene();
     PlacePlayer(3.0f, 0.0f, 1.5f, 0.9f, 0.0f);
@@ -57,7 +63,7 @@ TEST(Golden, RoomTurnedTowardGrateAndBlock) {
     ExpectGolden("room_grate_block");
 }
 
-TEST(Golden, RoomLookingUpAtLampAndPane) {
+TEST_F(Golden, RoomLookingUpAtLampAndPane) {
     UseScreen(kWidth, kHeight);
     BuildRoomScene();
     PlacePlayer(4.0f, 0.0f, 1.5f, -0.35f, -0.35f);
@@ -67,7 +73,7 @@ TEST(Golden, RoomLookingUpAtLampAndPane) {
 
 // ---- A skinned character at two times of its animation ----
 
-TEST(Golden, SkinnedCharacterAtRest) {
+TEST_F(Golden, SkinnedCharacterAtRest) {
     UseScreen(kWidth, kHeight);
     BuildSkinnedScene();
     GameTime = 0.0f;
@@ -75,7 +81,7 @@ TEST(Golden, SkinnedCharacterAtRest) {
     ExpectGolden("skinned_t0");
 }
 
-TEST(Golden, SkinnedCharacterBent) {
+TEST_F(Golden, SkinnedCharacterBent) {
     UseScreen(kWidth, kHeight);
     BuildSkinnedScene();
     GameTime = 0.8f;
@@ -85,7 +91,7 @@ TEST(Golden, SkinnedCharacterBent) {
 
 // ---- Text, the message line and the death screen ----
 
-TEST(Golden, TextWrapAndCyrillic) {
+TEST_F(Golden, TextWrapAndCyrillic) {
     UseScreen(kWidth, kHeight);
     Font font;
     BuildPatternFont(&font);
@@ -101,7 +107,7 @@ TEST(Golden, TextWrapAndCyrillic) {
     ExpectGolden("text");
 }
 
-TEST(Golden, MessageFading) {
+TEST_F(Golden, MessageFading) {
     UseScreen(kWidth, kHeight);
     BuildPatternFont(&DialogueFont);
     GameTime = 10.0f;
@@ -111,7 +117,7 @@ TEST(Golden, MessageFading) {
     ExpectGolden("message_fade");
 }
 
-TEST(Golden, DeathScreen) {
+TEST_F(Golden, DeathScreen) {
     UseScreen(kWidth, kHeight);
     BuildPatternFont(&DialogueFont);
     BuildRoomScene();

@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "game/player.h"
 #include "game/state.h"
+#include "render/draw2d.h"
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/render.h"
@@ -40,12 +41,10 @@ void UseScreen(i32 width, i32 height) {
     FramebufferHeight = height;
     BuildLightTables();
     ResetTables();
-    ResetLightCache();
     DrawList.count = 0;
     InitOcclusion();
-    Settings = DefaultSettings();
-    ShowDebugInfo = 0, Wireframe = 0, ShowColliders = 0, ShowAreasAndPortals = 0;
-    LightingEnabled = 1, ShowOcclusionBuffer = 0, ShowLuts = 0, VisibilityUpdate = 1;
+    RestoreDefaults();
+    ShowDebugInfo = 0;
     CurrentFov = 90.0f * kDegree;
     GameTime = 0.0f, WallClock = 0.0, RenderAlpha = 0.0f, TickLength = 0.025f;
     MouseCaptured = 0, MouseDeltaX = 0.0f, MouseDeltaY = 0.0f;
@@ -58,6 +57,16 @@ void UseScreen(i32 width, i32 height) {
     AllocateModel();
     AllocateAnimation();
     CreatePlayer();
+}
+
+void RestoreDefaults(void) {
+    Settings = DefaultSettings();
+    ShowDebugInfo = 1, Wireframe = 0, ShowColliders = 0, ShowAreasAndPortals = 0;
+    LightingEnabled = 1, ShowOcclusionBuffer = 0, ShowLuts = 0, VisibilityUpdate = 1;
+    Player.dead = 0;
+    ResetLightCache();
+    ShowMessage("");
+    GameTime = 0.0f;
 }
 
 ResourceHandle MakeTexture(i32 width, i32 height, TexelFill fill, u8 flags, u8 translucency, f32 fixedLight) {

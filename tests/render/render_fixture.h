@@ -13,6 +13,10 @@
 // resets every table, the light cache, the occlusion buffer and the switches.
 void UseScreen(i32 width, i32 height);
 
+// Puts the settings, the switches, the player's death, the light cache, the message line and
+// GameTime back to their defaults, so that later tests in the same process start as usual.
+void RestoreDefaults(void);
+
 // A power-of-two texture filled by fill(x, y); returns its handle.
 typedef u16 (*TexelFill)(i32 x, i32 y);
 ResourceHandle MakeTexture(i32 width, i32 height, TexelFill fill, u8 flags = 0, u8 translucency = 0,

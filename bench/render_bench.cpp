@@ -1,0 +1,67 @@
+// Fill rate of the triangle rasterizer at 640 x 480 and whole frames of the fixture room.
+// Run: build/bench/bench_render. The pixels/s counters are the figures to compare.
+#include <benchmark/benchmark.h>
+
+#include "app/framebuffer.h"
+#include "app/settings.h"
+#include "content/resources.h"
+#include "render/rasterizer.h"
+#include "render/render.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr i32 kWidth = 640;
+constexpr i32 kHeight = 480;
+
+u16 Pattern(i32 x, i32 y) { return (u16)(0x8000 | ((x * 5) & 31) << 10 | ((y * 3) & 31) << 5 | ((x ^ y) & 31)); }
+
+// Two triangles covering the whole screen, textured with perspective (the far side at twice
+// the depth) and a darkness gradient; the depth buffer is cleared before each pass so that
+// every pixel passes the test and is shaded.
+void FullScreenQuads(benchmark::State& state, u8 blend, i32 filtered) {
+    UseScreen(kWidth, kHeight);
+    ResourceHandle h = MakeTexture(64, 64, Pattern);
+    const Texture* texture = &Textures.records[h];
+    Settings.textureInterpolation = filtered;
+    const f32 w = (f32)kWidth, hgt = (f32)kHeight;
+    RasterVertex a = {0, 0, 1.0f, 0, 0, 0.0f};
+    RasterVertex b = {w, 0, 2.0f, 6, 0, 0.5f};
+    RasterVertex c = {w, hgt, 2.0f, 6, 5, 0.7f};
+    RasterVertex d = {0, hgt, 1.0f, 0, 5, 0.2f};
+    const size_t pixels = (size_t)kWidth * (size_t)kHeight;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < pixels; i++) DepthBuffer[i] = 0.0f;
+        state.ResumeTiming();
+        DrawTriangle(texture, 40, blend, &a, &b, &c);
+        DrawTriangle(texture, 40, blend, &a, &c, &d);
+        benchmark::DoNotOptimize(Framebuffer[pixels / 2]);
+    }
+    state.counters["pixels/s"] =
+        benchmark::Counter((f64)pixels * (f64)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_FillOpaque(benchmark::State& state) { FullScreenQuads(state, 0, 0); }
+void BM_FillOpaqueFiltered(benchmark::State& state) { FullScreenQuads(state, 0, 1); }
+void BM_FillTranslucent(benchmark::State& state) { FullScreenQuads(state, 32, 0); }
+void BM_FillTranslucentFiltered(benchmark::State& state) { FullScreenQuads(state, 32, 1); }
+
+void BM_RenderFrameRoom(benchmark::State& state) {
+    UseScreen(kWidth, kHeight);
+    BuildRoomScene();
+    for (auto _ : state) RenderFrame();
+    state.counters["frames/s"] = benchmark::Counter((f64)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pixels/s"] = benchmark::Counter((f64)kWidth * kHeight * (f64)state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillOpaque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillOpaqueFiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTranslucent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTranslucentFiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrameRoom)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
