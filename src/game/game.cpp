@@ -30,7 +30,25 @@
 // ---------------------------------------------------------------------------------------
 // Start-up
 
-i32 GameStartup(void) { return 1; }
+i32 GameStartup(void) {
+    if (!OpenAudio(-1, Settings.audioSampleRate, Settings.audioChannels, Settings.audioBits,
+                   Settings.audioBufferSize, Settings.audioBufferCount))
+        return 0;
+
+    // At least one value, so that a window without pixels is not a failed allocation.
+    size_t pixels = (size_t)(FramebufferWidth > 0 ? FramebufferWidth : 0) *
+                    (size_t)(FramebufferHeight > 0 ? FramebufferHeight : 0);
+    free(DepthBuffer);  // only a repeated start-up (tests) has one
+    DepthBuffer = (f32*)calloc(pixels ? pixels : 1, sizeof(f32));
+    if (!DepthBuffer) return 0;
+
+    if (!InitOcclusion()) return 0;
+    BuildLightTables();
+    GameTime = 0.0f;
+    if (!CreatePlayer()) return 0;
+    CurrentFov = Settings.fov * 0.017453292f;
+    return 1;
+}
 
 // ---------------------------------------------------------------------------------------
 // Light styles

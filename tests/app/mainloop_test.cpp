@@ -12,7 +12,9 @@
 #include "app/mainloop.h"
 #include "app/settings.h"
 #include "app/windowproc.h"
+#include "content/resources.h"
 #include "game/game.h"
+#include "game/player.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -44,6 +46,13 @@ void ProbeFrame() {
     gFrameAlpha.push_back(RenderAlpha);
     gFrameDeltaX.push_back(MouseDeltaX);
     RenderFrame();
+}
+
+// The game's own start-up needs a data directory; the loop only needs the player that
+// every tick updates.
+i32 StartWithPlayerOnly() {
+    ResetTables();
+    return CreatePlayer();
 }
 
 i32 FailQuietly() { return 0; }
@@ -82,6 +91,7 @@ protected:
 
     void Start() {
         MainLoopInit(&loop);
+        loop.startup = StartWithPlayerOnly;
         loop.tick = ProbeTick;
         loop.render = ProbeFrame;
     }
