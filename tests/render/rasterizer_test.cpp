@@ -1,0 +1,203 @@
+// The triangle rasterizer: coverage rules, depth test, sampling, shading, dithering and
+// blending.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "app/framebuffer.h"
+#include "app/settings.h"
+#include "content/resources.h"
+#include "render/rasterizer.h"
+#include "render/render.h"
+#include "render/tables.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr i32 kW = 40;
+constexpr i32 kH = 30;
+
+u16 White(i32, i32) { return 0xFFFF; }
+// Column in green (x / 2) and blue (x & 1), row in red (y / 2).
+u16 Coordinates(i32 x, i32 y) { return (u16)(0x8000 | (y / 2) << 10 | (x / 2) << 5 | (x & 1)); }
+u16 Holes(i32 x, i32) { return (x & 1) ? (u16)0x7FFF : (u16)0xFFFF; }
+u16 Grey(i32, i32) { return (u16)(0x8000 | 20 << 10 | 20 << 5 | 20); }
+
+class Rasterizer : public ::testing::Test {
+  protected:
+    void SetUp() override { UseScreen(kW, kH); }
+    void TearDown() override { RestoreDefaults(); }
+    const Texture* Tex(TexelFill fill, i32 size = 64) { return &Textures.records[MakeTexture(size, size, fill)]; }
+    u16 Pixel(i32 x, i32 y) const { return Framebuffer[y * kW + x]; }
+    f32 Depth(i32 x, i32 y) const { return DepthBuffer[y * kW + x]; }
+    void Clear() {
+        for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0.0f;
+    }
+    std::set<std::pair<i32, i32>> Drawn() const {
+        std::set<std::pair<i32, i32>> s;
+        for (i32 y = 0; y < kH; y++)
+            for (i32 x = 0; x < kW; x++)
+                if (Pixel(x, y)) s.insert({x, y});
+        return s;
+    }
+    // A triangle covering the pixel (x, y) and its neighbours with constant attributes.
+    void Spot(const Texture* t, i32 x, i32 y, f32 u, f32 v, f32 darkness, u8 blend = 0, f32 z = 1.0f) {
+        RasterVertex a = {(f32)x - 1, (f32)y - 1, z, u, v, darkness};
+        RasterVertex b = {(f32)x + 3, (f32)y - 1, z, u, v, darkness};
+        RasterVertex c = {(f32)x - 1, (f32)y + 3, z, u, v, darkness};
+        DrawTriangle(t, 40, blend, &a, &b, &c);
+    }
+};
+
+u16 Shade(u16 texel, i32 row, i32 tint) {
+    return (u16)(0x8000 | TmpR[tint][Dim[row][(texel >> 10) & 31]] << 10 | Dim[row][(texel >> 5) & 31] << 5 |
+                 TmpB[tint][Dim[row][texel & 31]]);
+}
+
+}  // namespace
+
+// ---- Coverage: rows top inclusive, bottom exclusive; spans inclusive at both ends ----
+
+TEST_F(Rasterizer, TrianglesSharingAHorizontalEdgeDrawItsRowOnce) {
+    const Texture* t = Tex(White);
+    // The shared edge y = 10.5 runs through the centres of row 10.
+    RasterVertex a = {2, 2.5f, 1, 0, 0, 0}, b = {30, 10.5f, 1, 0, 0, 0}, c = {2, 10.5f, 1, 0, 0, 0};
+    RasterVertex d = {30, 20.5f, 1, 0, 0, 0};
+    DrawTriangle(t, 40, 0, &a, &b, &c);
+    auto upper = Drawn();
+    Clear();
+    DrawTriangle(t, 40, 0, &c, &b, &d);
+    auto lower = Drawn();
+    i32 upperRow10 = 0, lowerRow10 = 0;
+    for (auto& p : upper) upperRow10 += p.second == 10;
+    for (auto& p : lower) lowerRow10 += p.second == 10;
+    EXPECT_EQ(upperRow10, 0);
+    EXPECT_GT(lowerRow10, 0);
+    for (auto& p : upper) EXPECT_EQ(lower.count(p), 0u) << p.first << "," << p.second;
+}
+
+TEST_F(Rasterizer, TrianglesSharingAVerticalEdgeThroughCentresBothDrawIt) {
+    const Texture* t = Tex(White);
+    // The shared edge x = 20.5 passes through the centres of column 20.
+    RasterVertex top = {20.5f, 2, 1, 0, 0, 0}, bottom = {20.5f, 28, 1, 0, 0, 0};
+    RasterVertex left = {5, 15, 1, 0, 0, 0}, right = {36, 15, 1, 0, 0, 0};
+    DrawTriangle(t, 40, 0, &top, &bottom, &left);
+    auto a = Drawn();
+    Clear();
+    DrawTriangle(t, 40, 0, &top, &right, &bottom);
+    auto b = Drawn();
+    for (i32 y = 3; y < 27; y++) {
+        EXPECT_EQ(a.count({20, y}), 1u) << y;
+        EXPECT_EQ(b.count({20, y}), 1u) << y;
+        EXPECT_EQ(a.count({21, y}), 0u) << y;
+        EXPECT_EQ(b.count({19, y}), 0u) << y;
+    }
+}
+
+TEST_F(Rasterizer, DegenerateAndOffScreenTrianglesDrawNothingOutside) {
+    const Texture* t = Tex(White);
+    RasterVertex a = {0, 5, 1, 0, 0, 0}, b = {30, 5, 1, 0, 0, 0}, c = {15, 5, 1, 0, 0, 0};
+    DrawTriangle(t, 40, 0, &a, &b, &c);
+    EXPECT_TRUE(Drawn().empty());
+    // Far outside the screen on every side: clamped, no crash, the screen is filled.
+    RasterVertex d = {-1e9f, -1e9f, 1, 0, 0, 0}, e = {1e9f, -1e9f, 1, 0, 0, 0}, f = {0, 1e9f, 1, 0, 0, 0};
+    DrawTriangle(t, 40, 0, &d, &e, &f);
+    EXPECT_EQ(Drawn().size(), (size_t)(kW * kH));
+}
+
+// ---- Depth ----
+
+TEST_F(Rasterizer, EqualDepthIsNotOverwrittenNearerIs) {
+    const Texture* t = Tex(White);
+    DepthBuffer[5 * kW + 5] = 0.5f;  // w of depth 2
+    Spot(t, 5, 5, 0, 0, 0, 0, 2.0f);
+    EXPECT_EQ(Pixel(5, 5), 0);
+    EXPECT_EQ(Depth(5, 5), 0.5f);
+    Spot(t, 5, 5, 0, 0, 0, 0, 1.5f);
+    EXPECT_NE(Pixel(5, 5), 0);
+    EXPECT_EQ(Depth(5, 5), 1.0f / 1.5f);
+}
+
+// ---- Sampling ----
+
+TEST_F(Rasterizer, NegativeUWrapsToColumn48WithAndWithoutFiltering) {
+    const Texture* t = Tex(Coordinates);
+    Spot(t, 5, 5, -0.25f, 0.0f, 0.0f);
+    EXPECT_EQ(Pixel(5, 5), Shade(Coordinates(48, 0), 0, 40));
+    // The filtered path wraps to 0.75 as well: at the centre of column 48 it returns it.
+    EXPECT_EQ(SampleFiltered(t, -0.25f + 0.5f / 64, 0.5f / 64), Coordinates(48, 0));
+}
+
+TEST_F(Rasterizer, FilteredSampleAtATexelCentreIsThatTexel) {
+    const Texture* t = Tex(Coordinates);
+    for (auto [x, y] : {std::pair{5, 7}, std::pair{0, 0}, std::pair{63, 63}, std::pair{31, 2}})
+        EXPECT_EQ(SampleFiltered(t, (x + 0.5f) / 64, (y + 0.5f) / 64), Coordinates(x, y)) << x << "," << y;
+}
+
+TEST_F(Rasterizer, FilteredSampleBlendsThreeTexels) {
+    // Left half 0, right half 30 in green: halfway between columns 31 and 32, on a row centre.
+    const Texture* t = Tex([](i32 x, i32) -> u16 { return (u16)(0x8000 | (x < 32 ? 0 : 30) << 5); });
+    EXPECT_EQ((SampleFiltered(t, 32.0f / 64, 0.5f / 64) >> 5) & 31, 15);
+}
+
+TEST_F(Rasterizer, TransparentTexelsLeaveColourAndDepthWithOrWithoutFiltering) {
+    const Texture* t = Tex(Holes);
+    for (i32 filtered = 0; filtered < 2; filtered++) {
+        Settings.textureInterpolation = filtered;
+        Clear();
+        Spot(t, 5, 5, (1 + 0.5f) / 64, 0.5f / 64, 0.0f);  // column 1: transparent
+        EXPECT_EQ(Pixel(5, 5), 0);
+        EXPECT_EQ(Depth(5, 5), 0.0f);
+        EXPECT_EQ(SampleFiltered(t, 1.5f / 64, 0.5f / 64), 0);
+    }
+}
+
+// ---- Shading, dithering, blending ----
+
+TEST_F(Rasterizer, DarknessZeroKeepsGreenDarknessOneIsBlackForEveryTint) {
+    const Texture* t = Tex(Grey);
+    Spot(t, 5, 5, 0, 0, 0.0f);
+    EXPECT_EQ((Pixel(5, 5) >> 5) & 31, 20);
+    EXPECT_EQ(Pixel(5, 5) >> 15, 1);
+    for (u8 tint : {0, 31, 40, 63}) {
+        Clear();
+        RasterVertex a = {4, 4, 1, 0, 0, 1}, b = {8, 4, 1, 0, 0, 1}, c = {4, 8, 1, 0, 0, 1};
+        DrawTriangle(t, tint, 0, &a, &b, &c);
+        EXPECT_EQ(Pixel(5, 5), 0x8000) << (int)tint;
+    }
+}
+
+TEST_F(Rasterizer, DarknessOutsideZeroToOneIsClampedToTheTableRows) {
+    const Texture* t = Tex(Grey);
+    Spot(t, 5, 5, 0, 0, 3.0f);
+    EXPECT_EQ(Pixel(5, 5), Shade(Grey(0, 0), 63, 40));
+    Clear();
+    Spot(t, 5, 5, 0, 0, -2.0f);
+    EXPECT_EQ(Pixel(5, 5), Shade(Grey(0, 0), 0, 40));
+}
+
+TEST_F(Rasterizer, LightDitherLeavesPixelZeroZeroAndOffsetsZeroThreeMost) {
+    const Texture* t = Tex(Grey);
+    Settings.lightDithering = 1;
+    RasterVertex a = {-1, -1, 1, 0, 0, 0.5f}, b = {10, -1, 1, 0, 0, 0.5f}, c = {-1, 10, 1, 0, 0, 0.5f};
+    DrawTriangle(t, 40, 0, &a, &b, &c);
+    EXPECT_EQ(Pixel(0, 0), Shade(Grey(0, 0), 31, 40));  // 0.5 * 63 = 31.5
+    // 0.5 + 15/512 = 0.5293 gives row 33.
+    EXPECT_EQ(LightDitherMatrix[3][0] * 0.03125f, 15.0f / 512);
+    EXPECT_EQ(Pixel(0, 3), Shade(Grey(0, 0), 33, 40));
+}
+
+TEST_F(Rasterizer, BlendLevel56OverBlackRoundsAndKeepsDepth) {
+    const Texture* t = Tex(Grey);
+    for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0x8000;
+    Spot(t, 5, 5, 0, 0, 0.0f, 56, 1.0f);
+    u16 src = Shade(Grey(0, 0), 0, 40);
+    u16 expected = (u16)(0x8000 | ((56 * ((src >> 10) & 31) + 32) >> 6) << 10 |
+                         ((56 * ((src >> 5) & 31) + 32) >> 6) << 5 | ((56 * (src & 31) + 32) >> 6));
+    EXPECT_EQ(Pixel(5, 5), expected);
+    EXPECT_EQ(Depth(5, 5), 0.0f);
+    // An opaque surface behind the translucent one still draws over it.
+    Spot(t, 5, 5, 0, 0, 0.0f, 0, 5.0f);
+    EXPECT_EQ(Pixel(5, 5), src);
+}
