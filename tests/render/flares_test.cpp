@@ -5,7 +5,6 @@
 #include "game/state.h"
 #include "occlusion_fixture.h"
 #include "render/flares.h"
-#include "render/tables.h"
 
 // dst (1 - a/64) + src a/64 per channel, rounded the way the tables round.
 static u16 Blend(u16 dst, u16 src, i32 a) {
@@ -20,57 +19,33 @@ static u16 Blend(u16 dst, u16 src, i32 a) {
 class Flares : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetTables();
-        BuildLightTables();
-        screen.Open(64, 64);
-        for (u16& p : screen.pixels) p = kBackground;
+        UseScreen(64, 64);
+        for (i32 i = 0; i < 64 * 64; i++) Framebuffer[i] = kBackground;
         AimCamera(0, 0, 0, 0, 0);
         corona = MakeCorona(64, 64, 0x7FFF, 63);
         CoronaTexture = corona;
         Settings.lightFlares = 1;
     }
-    void TearDown() override {
-        screen.Close();
-        Settings = DefaultSettings();
-        CoronaTexture = -1;
-        ResetTables();
-    }
+    void TearDown() override { ResetTables(); }
     // A texture of one colour and one blend value, with a blend map.
     ResourceHandle MakeCorona(i32 w, i32 h, u16 colour, u8 blend) {
-        storage.emplace_back((size_t)w * h, colour);
-        blendStorage.emplace_back((size_t)w * h, blend);
-        ResourceHandle handle = AllocateTexture();
+        ResourceHandle handle = MakeTexture(w, h, [](i32, i32) -> u16 { return 0; }, kTextureBlendMap);
         Texture* t = &Textures.records[handle];
-        t->width = w;
-        t->height = h;
-        t->widthF = (f32)w;
-        t->heightF = (f32)h;
-        t->widthMask = w - 1;
-        t->heightMask = h - 1;
-        t->pixels = storage.back().data();
-        t->blendMap = blendStorage.back().data();
-        t->flags = 1;
+        t->blendMap = (u8*)malloc((size_t)w * h);
+        for (i32 i = 0; i < w * h; i++) t->pixels[i] = colour, t->blendMap[i] = blend;
         return handle;
     }
-    void AddLight(f32 x, f32 y, f32 z, i32 flare = 1) {
-        i32 index = AddStaticLight();
-        Light* light = &StaticLights.records[index];
-        light->position[0] = x;
-        light->position[1] = y;
-        light->position[2] = z;
-        light->radius = 5;
-        light->flare = flare;
+    void AddFlareLight(f32 x, f32 y, f32 z, i32 flare = 1) {
+        i32 light = AddLight(x, y, z, 5, 1, 0);
+        StaticLights.records[light].flare = flare;
     }
     i32 Changed() {
         i32 n = 0;
-        for (u16 p : screen.pixels) n += p != kBackground;
+        for (i32 i = 0; i < 64 * 64; i++) n += Framebuffer[i] != kBackground;
         return n;
     }
     // A dark grey with bit 15 set, as every shaded pixel has it: a blend of 0 keeps it.
     static constexpr u16 kBackground = 0x8000 | 0x0421 * 8;
-    TestScreen screen;
-    std::vector<std::vector<u16>> storage;
-    std::vector<std::vector<u8>> blendStorage;
     ResourceHandle corona = -1;
 };
 
@@ -83,7 +58,7 @@ TEST_F(Flares, ASizeOneSpriteCoversOnePixelWithTheFirstTexel) {
     t->blendMap[0] = 40;
     DrawFlare(corona, 10.7f, 5.2f, 1);
     EXPECT_EQ(Changed(), 1);
-    EXPECT_EQ(screen.At(10, 5), Blend(kBackground, 0x7C00, 40));
+    EXPECT_EQ(PixelAt(10, 5), Blend(kBackground, 0x7C00, 40));
 }
 
 TEST_F(Flares, BlendZeroLeavesThePixelAndBitFifteenOfTheTexelIsIgnored) {
@@ -92,7 +67,7 @@ TEST_F(Flares, BlendZeroLeavesThePixelAndBitFifteenOfTheTexelIsIgnored) {
     EXPECT_EQ(Changed(), 0);
     ResourceHandle unflagged = MakeCorona(16, 16, 0x7FFF, 63);
     DrawFlare(unflagged, 32, 32, 2);
-    EXPECT_EQ(screen.At(32, 32), Blend(kBackground, 0x7FFF, 63));
+    EXPECT_EQ(PixelAt(32, 32), Blend(kBackground, 0x7FFF, 63));
 }
 
 TEST_F(Flares, ASpriteNearAnEdgeIsCutNotWrapped) {
@@ -100,7 +75,7 @@ TEST_F(Flares, ASpriteNearAnEdgeIsCutNotWrapped) {
     DrawFlare(corona, 2.0f, 3.0f, 16);
     for (i32 y = 0; y < 64; y++)
         for (i32 x = 0; x < 64; x++)
-            EXPECT_EQ(screen.At(x, y) != kBackground, x <= 9 && y <= 10) << x << "," << y;
+            EXPECT_EQ(PixelAt(x, y) != kBackground, x <= 9 && y <= 10) << x << "," << y;
 }
 
 TEST_F(Flares, TheSpriteKeepsTheTextureProportionsAndSamplesNearest) {
@@ -111,20 +86,20 @@ TEST_F(Flares, TheSpriteKeepsTheTextureProportionsAndSamplesNearest) {
     for (i32 i = 0; i < 8; i++) t->pixels[i] = colours[i & 3];
     DrawFlare(strip, 20, 20, 4);
     EXPECT_EQ(Changed(), 32);
-    for (i32 j = 0; j < 8; j++) EXPECT_EQ(screen.At(16 + j, 18), Blend(kBackground, colours[j / 2], 63)) << j;
+    for (i32 j = 0; j < 8; j++) EXPECT_EQ(PixelAt(16 + j, 18), Blend(kBackground, colours[j / 2], 63)) << j;
 }
 
 // ---- Which lights get a flare ----
 
 TEST_F(Flares, AVisibleLightGetsASpriteSizedByItsDistance) {
     // Ten units ahead: size 64 * 0.5 * 10 / 10 = 32 pixels, centred on the screen.
-    AddLight(0, 0, 10);
+    AddFlareLight(0, 0, 10);
     DrawFlares();
     EXPECT_EQ(Changed(), 32 * 32);
-    EXPECT_NE(screen.At(16, 16), kBackground);
-    EXPECT_EQ(screen.At(15, 16), kBackground);
-    EXPECT_NE(screen.At(47, 47), kBackground);
-    EXPECT_EQ(screen.At(48, 47), kBackground);
+    EXPECT_NE(PixelAt(16, 16), kBackground);
+    EXPECT_EQ(PixelAt(15, 16), kBackground);
+    EXPECT_NE(PixelAt(47, 47), kBackground);
+    EXPECT_EQ(PixelAt(48, 47), kBackground);
 }
 
 TEST_F(Flares, LightsThatGetNoFlare) {
@@ -144,7 +119,7 @@ TEST_F(Flares, LightsThatGetNoFlare) {
     };
     for (const Case& c : cases) {
         StaticLights.count = 0;
-        AddLight(c.x, c.y, c.z, c.flareFlag);
+        AddFlareLight(c.x, c.y, c.z, c.flareFlag);
         Settings.lightFlares = c.lightFlares;
         DrawFlares();
         EXPECT_EQ(Changed(), 0) << c.name;
@@ -153,13 +128,13 @@ TEST_F(Flares, LightsThatGetNoFlare) {
 
 TEST_F(Flares, ACentreProjectedToMinusHalfStillPasses) {
     // x / z = -0.5078125 at depth 8: screen x (-0.0078125) * 64 = -0.5, truncated to 0.
-    AddLight(-4.0625f, 0, 8);
+    AddFlareLight(-4.0625f, 0, 8);
     DrawFlares();
-    EXPECT_NE(screen.At(0, 32), kBackground);
+    EXPECT_NE(PixelAt(0, 32), kBackground);
 }
 
 TEST_F(Flares, OnlyTheDepthAtTheProjectedCentreHidesALight) {
-    AddLight(0, 0, 10);
+    AddFlareLight(0, 0, 10);
     struct Case {
         const char* name;
         f32 depthAtCentre;
@@ -172,9 +147,8 @@ TEST_F(Flares, OnlyTheDepthAtTheProjectedCentreHidesALight) {
         {"nearer surface beside the centre only", 0, 1e30f, true},
     };
     for (const Case& c : cases) {
-        for (f32& d : screen.depth) d = c.depthElsewhere;
-        screen.depth[32 * 64 + 32] = c.depthAtCentre;
-        for (u16& p : screen.pixels) p = kBackground;
+        for (i32 i = 0; i < 64 * 64; i++) DepthBuffer[i] = c.depthElsewhere, Framebuffer[i] = kBackground;
+        DepthAt(32, 32) = c.depthAtCentre;
         DrawFlares();
         EXPECT_EQ(Changed() > 0, c.drawn) << c.name;
     }
@@ -182,7 +156,7 @@ TEST_F(Flares, OnlyTheDepthAtTheProjectedCentreHidesALight) {
 
 TEST_F(Flares, ALightRightAtTheEyeDoesNotAskForAnEndlessSprite) {
     // 1e-9 ahead: the size overflows any integer; the sprite simply fills the screen.
-    AddLight(0, 0, 1e-9f);
+    AddFlareLight(0, 0, 1e-9f);
     DrawFlares();
     EXPECT_EQ(Changed(), 64 * 64);
 }

@@ -1,39 +1,22 @@
-// A small screen, camera and model builder shared by the occlusion, sky and flare tests.
+// The camera and occluder walls of the occlusion, sky and flare tests, on top of the
+// renderer's test fixture (render_fixture.h).
 #pragma once
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
+#include <cstdlib>
 
 #include "app/framebuffer.h"
 #include "content/resources.h"
 #include "render/camera.h"
 #include "render/occlusion.h"
 #include "render/render.h"
+#include "render_fixture.h"
 
-// Owns the framebuffer and DepthBuffer storage and points the globals at it.
-struct TestScreen {
-    std::vector<u16> pixels;
-    std::vector<f32> depth;
+inline u16& PixelAt(i32 x, i32 y) { return Framebuffer[(size_t)y * FramebufferWidth + x]; }
+inline f32& DepthAt(i32 x, i32 y) { return DepthBuffer[(size_t)y * FramebufferWidth + x]; }
 
-    void Open(i32 width, i32 height) {
-        pixels.assign((size_t)width * height, 0);
-        depth.assign((size_t)width * height, 0.0f);
-        Framebuffer = pixels.data();
-        FramebufferWidth = width;
-        FramebufferHeight = height;
-        DepthBuffer = depth.data();
-        InitOcclusion();
-    }
-    void Close() {
-        Framebuffer = nullptr;
-        DepthBuffer = nullptr;
-    }
-    u16& At(i32 x, i32 y) { return pixels[(size_t)y * FramebufferWidth + x]; }
-};
-
-// The frame's camera for the current framebuffer size, built the way the frame builds it.
+// The frame's camera for the current framebuffer size, set directly (no player), with the
+// screen constants the frame derives from the size.
 inline void AimCamera(f32 x, f32 y, f32 z, f32 yaw, f32 pitch, f32 focal = 1.0f) {
     f32 w = (f32)FramebufferWidth, h = (f32)FramebufferHeight;
     Camera = {};
@@ -52,70 +35,27 @@ inline void AimCamera(f32 x, f32 y, f32 z, f32 yaw, f32 pitch, f32 focal = 1.0f)
     Camera.focal = focal;
 }
 
-inline Pose PoseAt(f32 x, f32 y, f32 z, f32 yaw = 0.0f) {
-    Pose p = {};
-    p.position[0] = x;
-    p.position[1] = y;
-    p.position[2] = z;
-    p.sinYaw = sinf(yaw);
-    p.cosYaw = cosf(yaw);
-    p.sinPitch = 0.0f;
-    p.cosPitch = 1.0f;
+inline Pose PoseAt(f32 x, f32 y, f32 z) {
+    Pose p = {{x, y, z}, 0.0f, 1.0f, 0.0f, 1.0f};
     return p;
 }
 
-// A model made only of occluder quads; the storage stays with the builder.
-struct OccluderModel {
-    std::vector<f32> positions;
-    std::vector<i32> triangles;
-    std::vector<f32> normals;
-    std::vector<f32> uvs;
-    ModelOccluder range = {};
-    ModelSubset subset = {};
-    ResourceHandle handle = -1;
+// A rectangle x0..x1 by y0..y1 in the plane at depth z, facing the eye at the origin (its
+// front winding) or, when away, facing away. Texture repeats every two units.
+inline void AddWall(ModelBuilder* builder, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, bool away = false) {
+    const f32 corners[4][3] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+    const f32 facing[3] = {0.0f, 0.0f, away ? 1.0f : -1.0f};
+    builder->PlanarQuad(corners, facing, 0, 1, 2.0f);
+}
 
-    // A quad facing the camera (normal toward -z) at depth z, from (x0, y0) to (x1, y1),
-    // wound to be drawn, or the other way round when reversed.
-    void AddQuad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, bool reversed = false) {
-        i32 base = (i32)positions.size() / 3;
-        f32 corners[4][3] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
-        for (auto& c : corners) positions.insert(positions.end(), c, c + 3);
-        i32 order[6] = {0, 3, 2, 0, 2, 1};
-        if (reversed) std::swap(order[1], order[2]), std::swap(order[4], order[5]);
-        for (i32 k : order) triangles.push_back(base + k);
-    }
-    // Registers the model; handle 0 stays the empty model, as at start-up. Its triangles are
-    // all occluders, and also drawn with the texture when one is given.
-    ResourceHandle Register(ResourceHandle texture = -1) {
-        if (Models.count == 0) AllocateModel();
-        handle = AllocateModel();
-        Model* m = &Models.records[handle];
-        m->pointCount = (i32)positions.size() / 3;
-        m->positions = positions.data();
-        m->triangleCount = (i32)triangles.size() / 3;
-        m->triangles = triangles.data();
-        range.firstTriangle = 0;
-        range.endTriangle = m->triangleCount;
-        m->occluderCount = 1;
-        m->occluders = &range;
-        normals.assign(positions.size(), 0.0f);
-        uvs.assign(positions.size() / 3 * 2, 0.0f);
-        m->normals = normals.data();
-        m->uvs = uvs.data();
-        for (i32 k = 0; k < 3; k++) {
-            m->boxMin[k] = 3.4028235e38f;
-            m->boxMax[k] = -3.4028235e38f;
-        }
-        for (size_t i = 0; i < positions.size(); i++) {
-            i32 k = (i32)(i % 3);
-            m->boxMin[k] = std::min(m->boxMin[k], positions[i]);
-            m->boxMax[k] = std::max(m->boxMax[k], positions[i]);
-        }
-        if (texture >= 0) {
-            subset = {0, m->triangleCount, texture};
-            m->subsetCount = 1;
-            m->subsets = &subset;
-        }
-        return handle;
-    }
-};
+// Finishes the model with every triangle an occluder; with drawn false it has no subsets,
+// so it hides things without being seen itself.
+inline ResourceHandle FinishOccluder(ModelBuilder* builder, bool drawn = false) {
+    ResourceHandle h = builder->Finish();
+    Model* m = &Models.records[h];
+    m->occluderCount = 1;
+    m->occluders = (ModelOccluder*)malloc(sizeof(ModelOccluder));
+    m->occluders[0] = {0, m->triangleCount};
+    if (!drawn) m->subsetCount = 0;
+    return h;
+}

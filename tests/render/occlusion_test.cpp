@@ -2,8 +2,6 @@
 // box test and the F6 view.
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "game/player.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
 
@@ -12,23 +10,18 @@ class Occlusion : public ::testing::Test {
     // 64 x 64 pixels: a 32 x 32 raster and 8 x 8 coarse cells; the camera at the origin
     // looking along +z with focal 1, so a depth-z point at x shows at u = x / z.
     void SetUp() override {
-        ResetTables();
-        screen.Open(64, 64);
+        UseScreen(64, 64);
         AimCamera(0, 0, 0, 0, 0);
     }
-    void TearDown() override {
-        screen.Close();
-        ResetTables();
-    }
-    void Draw(OccluderModel& model, f32 x = 0, f32 y = 0, f32 z = 0) {
+    void TearDown() override { ResetTables(); }
+    void Draw(ModelBuilder* walls, f32 x = 0, f32 y = 0, f32 z = 0) {
         Pose pose = PoseAt(x, y, z);
-        DrawOccluders(model.Register(), &pose);
+        DrawOccluders(FinishOccluder(walls), &pose);
     }
     f32 Cell(i32 cx, i32 cy) { return OcclusionCoarse[cy * OcclusionCoarseWidth + cx]; }
     void FillCoarse(f32 value) {
         for (i32 i = 0; i < OcclusionCoarseWidth * OcclusionCoarseHeight; i++) OcclusionCoarse[i] = value;
     }
-    TestScreen screen;
 };
 
 // ---- Near clipping of occluder triangles ----
@@ -88,9 +81,9 @@ TEST(RasterOccluderTriangle, KeepsTheNearestDepthAndStaysInsideTheRaster) {
 
 TEST_F(Occlusion, OnlyOneWindingIsRasterized) {
     for (bool reversed : {false, true}) {
-        OccluderModel wall;
-        wall.AddQuad(-100, -100, 100, 100, 5, reversed);
-        Draw(wall);
+        ModelBuilder wall;
+        AddWall(&wall, -100, -100, 100, 100, 5, reversed);
+        Draw(&wall);
         i32 written = 0;
         for (i32 i = 0; i < 32 * 32; i++) written += DepthBuffer[i] != 0.0f;
         EXPECT_EQ(written, reversed ? 0 : 32 * 32) << (reversed ? "reversed" : "drawn");
@@ -99,17 +92,17 @@ TEST_F(Occlusion, OnlyOneWindingIsRasterized) {
 }
 
 TEST_F(Occlusion, AnOccluderBehindTheEyeIsClippedAway) {
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 100, 100, -5);
-    Draw(wall);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 100, 100, -5);
+    Draw(&wall);
     for (i32 i = 0; i < 32 * 32; i++) ASSERT_EQ(DepthBuffer[i], 0.0f);
 }
 
 TEST_F(Occlusion, TheModelIsPlacedByItsPose) {
     // The same wall at depth 1 in model space, carried 3 units forward.
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 100, 100, 1);
-    Draw(wall, 0, 0, 3);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 100, 100, 1);
+    Draw(&wall, 0, 0, 3);
     BuildOcclusionBuffer();
     EXPECT_FLOAT_EQ(Cell(0, 0), 0.25f);
     EXPECT_FLOAT_EQ(Cell(7, 7), 0.25f);
@@ -120,9 +113,9 @@ TEST_F(Occlusion, TheModelIsPlacedByItsPose) {
 TEST_F(Occlusion, AFullyCoveredCellHoldsTheFarthestDepthAPartlyCoveredOneZero) {
     // The wall ends at u = 0.03: raster X 16.96, so raster column 16 is covered and 17 is
     // not. Cell 4 (raster columns 16..19) is partly covered.
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 0.15f, 100, 5);
-    Draw(wall);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 0.15f, 100, 5);
+    Draw(&wall);
     ASSERT_EQ(DepthBuffer[5 * 32 + 16], 0.2f);
     ASSERT_EQ(DepthBuffer[5 * 32 + 17], 0.0f);
     BuildOcclusionBuffer();
@@ -133,10 +126,10 @@ TEST_F(Occlusion, AFullyCoveredCellHoldsTheFarthestDepthAPartlyCoveredOneZero) {
 TEST_F(Occlusion, TheFarthestOfTwoOccludersInACellIsKept) {
     // Depth 2 up to raster X 18, depth 4 from there: cell 4 (raster columns 16..19) holds
     // both and keeps the farther.
-    OccluderModel walls;
-    walls.AddQuad(-100, -100, 0.125f, 100, 2);
-    walls.AddQuad(0.25f, -100, 100, 100, 4);
-    Draw(walls);
+    ModelBuilder walls;
+    AddWall(&walls, -100, -100, 0.125f, 100, 2);
+    AddWall(&walls, 0.25f, -100, 100, 100, 4);
+    Draw(&walls);
     ASSERT_EQ(DepthBuffer[17], 0.5f);
     ASSERT_EQ(DepthBuffer[18], 0.25f);
     BuildOcclusionBuffer();
@@ -146,12 +139,12 @@ TEST_F(Occlusion, TheFarthestOfTwoOccludersInACellIsKept) {
 }
 
 TEST_F(Occlusion, TheDepthBufferIsAllZeroAfterBuilding) {
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 100, 100, 5);
-    Draw(wall);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 100, 100, 5);
+    Draw(&wall);
     ASSERT_NE(DepthBuffer[0], 0.0f);
     BuildOcclusionBuffer();
-    for (size_t i = 0; i < screen.depth.size(); i++) ASSERT_EQ(screen.depth[i], 0.0f) << i;
+    for (i32 i = 0; i < 64 * 64; i++) ASSERT_EQ(DepthBuffer[i], 0.0f) << i;
     EXPECT_EQ(Cell(3, 3), 0.2f);
 }
 
@@ -175,9 +168,9 @@ TEST_F(Occlusion, ABoxWithACornerNearerThanTheLimitIsNeverHidden) {
 TEST_F(Occlusion, AnObjectIsNotHiddenByItsOwnOccluders) {
     // A wall filling the screen; its own box is the wall itself, at exactly the depth of
     // every coarse cell. Something behind it is hidden.
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 100, 100, 5);
-    Draw(wall);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 100, 100, 5);
+    Draw(&wall);
     BuildOcclusionBuffer();
     f32 wallBox[6] = {-100, -100, 5, 100, 100, 5};
     f32 behind[6] = {-1, -1, 10, 1, 1, 12};
@@ -187,9 +180,9 @@ TEST_F(Occlusion, AnObjectIsNotHiddenByItsOwnOccluders) {
 
 TEST_F(Occlusion, OneUncoveredCellOfTheBoxRectangleLetsItThrough) {
     // The box spans u and v from -0.1 to 0.1: coarse cells 3..4 on both axes.
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 100, 100, 5);
-    Draw(wall);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 100, 100, 5);
+    Draw(&wall);
     BuildOcclusionBuffer();
     f32 box[6] = {-1, -1, 10, 1, 1, 12};
     ASSERT_EQ(IsOccluded(box), 1);
@@ -205,9 +198,9 @@ TEST_F(Occlusion, OneUncoveredCellOfTheBoxRectangleLetsItThrough) {
 }
 
 TEST_F(Occlusion, AnOccluderBehindTheBoxDoesNotHideIt) {
-    OccluderModel wall;
-    wall.AddQuad(-100, -100, 100, 100, 20);
-    Draw(wall);
+    ModelBuilder wall;
+    AddWall(&wall, -100, -100, 100, 100, 20);
+    Draw(&wall);
     BuildOcclusionBuffer();
     f32 box[6] = {-1, -1, 10, 1, 1, 12};
     EXPECT_EQ(IsOccluded(box), 0);
@@ -221,78 +214,58 @@ TEST_F(Occlusion, ABoxWhollyBesideTheBufferHasNoCellsAndCountsAsHidden) {
 // ---- The F6 view ----
 
 TEST_F(Occlusion, TheViewPaintsOccupiedCellsInBlueByDepth) {
-    for (u16& p : screen.pixels) p = 0x1234;
+    for (i32 i = 0; i < 64 * 64; i++) Framebuffer[i] = 0x1234;
     OcclusionCoarse[0] = 0.25f;       // sqrt 0.5 -> level 15
     OcclusionCoarse[1] = 4.0f;        // sqrt 2 -> capped at 31
     OcclusionCoarse[9] = 1e-6f;       // level 0, still painted
     DrawOcclusionView();
-    EXPECT_EQ(screen.At(0, 0), 0x800F);
-    EXPECT_EQ(screen.At(7, 7), 0x800F);
-    EXPECT_EQ(screen.At(8, 0), 0x801F);
-    EXPECT_EQ(screen.At(15, 7), 0x801F);
-    EXPECT_EQ(screen.At(8, 8), 0x8000);
-    EXPECT_EQ(screen.At(16, 0), 0x1234);
-    EXPECT_EQ(screen.At(0, 8), 0x1234);
+    EXPECT_EQ(PixelAt(0, 0), 0x800F);
+    EXPECT_EQ(PixelAt(7, 7), 0x800F);
+    EXPECT_EQ(PixelAt(8, 0), 0x801F);
+    EXPECT_EQ(PixelAt(15, 7), 0x801F);
+    EXPECT_EQ(PixelAt(8, 8), 0x8000);
+    EXPECT_EQ(PixelAt(16, 0), 0x1234);
+    EXPECT_EQ(PixelAt(0, 8), 0x1234);
 }
 
 // ---- In the frame ----
 
-// The player at the origin looking along +z through a 64 x 64 screen at 90 degrees; the
-// objects are unassigned, so they are listed whatever the areas.
+// The player's eye at the origin looking along +z through the 64 x 64 screen at 90
+// degrees, fully lit; the objects are unassigned, so they are listed whatever the areas.
 class OcclusionInTheFrame : public Occlusion {
   protected:
     void SetUp() override {
         Occlusion::SetUp();
-        AllocateModel();  // the empty model
-        Player.entity = AllocateEntity();
-        Player.cameraHeight = Player.previousCameraHeight = 0;
-        CurrentFov = 1.5707964f;
-        RenderAlpha = 1;
+        PlacePlayer(0, 1.75f, 0, 0, 0);
         LightingEnabled = 0;
-        white = AllocateTexture();
-        Texture* t = &Textures.records[white];
-        t->width = t->height = 1;
-        t->widthF = t->heightF = 1;
-        t->pixels = &whiteTexel;
-        t->flags = kTextureTwoSided;
-        for (u16& p : screen.pixels) p = kSentinel;
-    }
-    void TearDown() override {
-        LightingEnabled = 1;
-        Player = {};
-        Occlusion::TearDown();
-    }
-    void Place(OccluderModel& model, ResourceHandle texture) {
-        i32 e = AllocateEntity();
-        Entities.records[e].model = model.Register(texture);
-        AddUnassignedObject(e);
+        white = MakeTexture(1, 1, [](i32, i32) -> u16 { return 0xFFFF; });
+        for (i32 i = 0; i < 64 * 64; i++) Framebuffer[i] = kSentinel;
     }
     static constexpr u16 kSentinel = 0x1234;
-    u16 whiteTexel = 0xFFFF;
     ResourceHandle white = -1;
 };
 
 TEST_F(OcclusionInTheFrame, AnObjectBehindAnOccluderIsNotDrawn) {
-    // An invisible occluder filling the view at depth 5, a white panel at depth 10 behind
+    // An unseen occluder filling the view at depth 5 and a white panel at depth 10 behind
     // it: the panel is skipped, so its pixels keep what they held.
-    OccluderModel wall, panel;
-    wall.AddQuad(-100, -100, 100, 100, 5);
-    wall.Register();
-    panel.AddQuad(-1, -1, 1, 1, 10);
-    Place(panel, white);
-    i32 e = AllocateEntity();
-    Entities.records[e].model = wall.handle;
-    AddUnassignedObject(e);
+    ModelBuilder panel, wall;
+    panel.UseTexture(white);
+    AddWall(&panel, -1, -1, 1, 1, 10);
+    AddUnassignedObject(AddEntity(FinishOccluder(&panel, true), 0, 0, 0));
+    AddWall(&wall, -100, -100, 100, 100, 5);
+    AddUnassignedObject(AddEntity(FinishOccluder(&wall), 0, 0, 0));
     RenderFrame();
-    EXPECT_EQ(screen.At(32, 32), kSentinel);
-    for (f32 d : screen.depth) ASSERT_EQ(d, 0.0f);
+    EXPECT_EQ(PixelAt(32, 32), kSentinel);
+    for (i32 i = 0; i < 64 * 64; i++) ASSERT_EQ(DepthBuffer[i], 0.0f);
 }
 
 TEST_F(OcclusionInTheFrame, TheSameObjectIsDrawnWithoutTheOccluder) {
-    OccluderModel panel;
-    panel.AddQuad(-1, -1, 1, 1, 10);
-    Place(panel, white);
+    // Its own occluders do not hide it either.
+    ModelBuilder panel;
+    panel.UseTexture(white);
+    AddWall(&panel, -1, -1, 1, 1, 10);
+    AddUnassignedObject(AddEntity(FinishOccluder(&panel, true), 0, 0, 0));
     RenderFrame();
-    EXPECT_NE(screen.At(32, 32), kSentinel);
-    EXPECT_EQ(screen.depth[32 * 64 + 32], 0.1f);
+    EXPECT_NE(PixelAt(32, 32), kSentinel);
+    EXPECT_EQ(DepthAt(32, 32), 0.1f);
 }

@@ -47,6 +47,7 @@ void UseScreen(i32 width, i32 height) {
     ShowDebugInfo = 0;
     CurrentFov = 90.0f * kDegree;
     GameTime = 0.0f, WallClock = 0.0, RenderAlpha = 0.0f, TickLength = 0.025f;
+    ShowMessage("");  // no message line left over from an earlier test
     MouseCaptured = 0, MouseDeltaX = 0.0f, MouseDeltaY = 0.0f;
     for (i32 i = 0; i < 6; i++) SkyTextures[i] = -1;
     CoronaTexture = -1;

@@ -1,6 +1,8 @@
 // The night sky: the face choice, where each pixel looks, and which blocks get sky.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/state.h"
 #include "occlusion_fixture.h"
 #include "render/sky.h"
@@ -8,36 +10,20 @@
 // Six 64 x 64 faces whose texels name themselves: face << 12 | row << 6 | column.
 class Sky : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetTables();
-        for (i32 f = 0; f < 6; f++) {
-            texels[f].resize(64 * 64);
-            for (i32 i = 0; i < 64 * 64; i++) texels[f][i] = (u16)(f << 12 | i);
-            ResourceHandle h = AllocateTexture();
-            Texture* t = &Textures.records[h];
-            t->width = t->height = 64;
-            t->widthF = t->heightF = 64.0f;
-            t->widthMask = t->heightMask = 63;
-            t->widthShift = 6;
-            t->pixels = texels[f].data();
-            SkyTextures[f] = h;
-        }
-        Open(64, 64);
-    }
-    void TearDown() override {
-        screen.Close();
-        for (ResourceHandle& h : SkyTextures) h = -1;
-        ResetTables();
-    }
+    void SetUp() override { Open(64, 64); }
+    void TearDown() override { ResetTables(); }
     void Open(i32 w, i32 h) {
-        screen.Open(w, h);
-        for (u16& p : screen.pixels) p = kUntouched;
+        UseScreen(w, h);
+        for (i32 f = 0; f < 6; f++) {
+            SkyTextures[f] = MakeTexture(64, 64, [](i32 x, i32 y) -> u16 { return (u16)(y << 6 | x); });
+            u16* texels = Textures.records[SkyTextures[f]].pixels;
+            for (i32 i = 0; i < 64 * 64; i++) texels[i] |= (u16)(f << 12);
+        }
+        for (i32 i = 0; i < w * h; i++) Framebuffer[i] = kUntouched;
         AimCamera(0, 0, 0, 0, 0);
     }
     static i32 Face(u16 texel) { return texel >> 12; }
     static constexpr u16 kUntouched = 0xFFFF;
-    std::vector<u16> texels[6];
-    TestScreen screen;
 };
 
 // ---- The face choice ----
@@ -71,7 +57,7 @@ TEST(SkyFace, PicksTheDominantAxisWithTiesToTheEarlierFace) {
 
 TEST_F(Sky, TheScreenCentreAtYawAndPitchZeroSamplesTheCentreOfFaceFive) {
     DrawSky();
-    EXPECT_EQ(screen.At(32, 32), 5 << 12 | 32 << 6 | 32);
+    EXPECT_EQ(PixelAt(32, 32), 5 << 12 | 32 << 6 | 32);
 }
 
 TEST_F(Sky, EachWayOfLookingSamplesItsFace) {
@@ -90,20 +76,20 @@ TEST_F(Sky, EachWayOfLookingSamplesItsFace) {
     for (const Case& c : cases) {
         AimCamera(0, 0, 0, c.yaw, c.pitch);
         DrawSky();
-        EXPECT_EQ(Face(screen.At(32, 32)), c.face) << c.name;
+        EXPECT_EQ(Face(PixelAt(32, 32)), c.face) << c.name;
     }
 }
 
 TEST_F(Sky, MovingWithoutTurningLeavesTheSkyUnchanged) {
     AimCamera(0, 0, 0, 0.3f, -0.2f);
     DrawSky();
-    std::vector<u16> before = screen.pixels;
+    std::vector<u16> before(Framebuffer, Framebuffer + 64 * 64);
     AimCamera(120, -35, 7, 0.3f, -0.2f);
     DrawSky();
-    EXPECT_EQ(screen.pixels, before);
+    EXPECT_EQ(std::vector<u16>(Framebuffer, Framebuffer + 64 * 64), before);
     AimCamera(120, -35, 7, 0.35f, -0.2f);
     DrawSky();
-    EXPECT_NE(screen.pixels, before);
+    EXPECT_NE(std::vector<u16>(Framebuffer, Framebuffer + 64 * 64), before);
 }
 
 TEST_F(Sky, PixelsLookThroughTheirTopLeftCorners) {
@@ -111,9 +97,9 @@ TEST_F(Sky, PixelsLookThroughTheirTopLeftCorners) {
     // top-left corner is the exact view axis (texel 32), its centre would give texel 33.
     AimCamera(0, 0, 0, 0, 0, 0.25f);
     DrawSky();
-    EXPECT_EQ(screen.At(32, 32), 5 << 12 | 32 << 6 | 32);
-    EXPECT_EQ(screen.At(33, 32), 5 << 12 | 32 << 6 | 34);
-    EXPECT_EQ(screen.At(32, 33), 5 << 12 | 34 << 6 | 32);
+    EXPECT_EQ(PixelAt(32, 32), 5 << 12 | 32 << 6 | 32);
+    EXPECT_EQ(PixelAt(33, 32), 5 << 12 | 32 << 6 | 34);
+    EXPECT_EQ(PixelAt(32, 33), 5 << 12 | 34 << 6 | 32);
 }
 
 // ---- Which blocks get sky ----
@@ -124,10 +110,10 @@ TEST_F(Sky, OnlyBlocksWithoutFullCoverageAreFilled) {
     DrawSky();
     for (i32 y = 0; y < 8; y++)
         for (i32 x = 0; x < 24; x++) {
-            if (x < 16) EXPECT_EQ(screen.At(x, y), kUntouched) << x << "," << y;
-            else EXPECT_NE(screen.At(x, y), kUntouched) << x << "," << y;
+            if (x < 16) EXPECT_EQ(PixelAt(x, y), kUntouched) << x << "," << y;
+            else EXPECT_NE(PixelAt(x, y), kUntouched) << x << "," << y;
         }
-    EXPECT_NE(screen.At(0, 8), kUntouched);
+    EXPECT_NE(PixelAt(0, 8), kUntouched);
 }
 
 TEST_F(Sky, TheRightAndBottomRemaindersNeverGetSky) {
@@ -136,11 +122,11 @@ TEST_F(Sky, TheRightAndBottomRemaindersNeverGetSky) {
     for (i32 y = 0; y < 52; y++)
         for (i32 x = 0; x < 70; x++) {
             bool inCells = x < 64 && y < 48;
-            EXPECT_EQ(screen.At(x, y) != kUntouched, inCells) << x << "," << y;
+            EXPECT_EQ(PixelAt(x, y) != kUntouched, inCells) << x << "," << y;
         }
 }
 
 TEST_F(Sky, TheDepthBufferIsNotTouched) {
     DrawSky();
-    for (f32 d : screen.depth) ASSERT_EQ(d, 0.0f);
+    for (i32 i = 0; i < 64 * 64; i++) ASSERT_EQ(DepthBuffer[i], 0.0f);
 }
