@@ -36,7 +36,8 @@ static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth,
     return 1;
 }
 
-static i32 ReadFont(FileReader* reader, Font* font) {
+// With atlas given, its size fields stand in for the IMAGE file, which is not read.
+static i32 ReadFont(FileReader* reader, Font* font, const Texture* given) {
     char line[kLineCapacity];
     char image[100];
     i32 lineHeight = 0;
@@ -47,10 +48,14 @@ static i32 ReadFont(FileReader* reader, Font* font) {
     char path[kPathCapacity];
     BuildDataPath(path, "fonts", image);
     Texture atlas = {};
-    if (!NameStaysInDataDirectory(image) || !DecodeImage(&atlas, path, 1)) return 0;
+    if (given) {
+        atlas = *given;
+    } else if (!NameStaysInDataDirectory(image) || !DecodeImage(&atlas, path, 1)) {
+        return 0;
+    }
     FontGlyph glyphs[256];
     if (!ReadGlyphs(reader, glyphs, atlas.width, atlas.height)) {
-        FreeTexturePixels(&atlas);
+        if (!given) FreeTexturePixels(&atlas);
         return 0;
     }
     font->lineHeight = lineHeight;
@@ -67,7 +72,9 @@ static i32 ReadFont(FileReader* reader, Font* font) {
     return 1;
 }
 
-i32 LoadFont(Font* font, const char* path) {
+i32 LoadFont(Font* font, const char* path) { return ReadFontFile(font, path, nullptr); }
+
+i32 ReadFontFile(Font* font, const char* path, const Texture* atlas) {
     i32 file = PlatformOpenFile(path);
     if (file < 0) return 0;
     FileReader reader;
@@ -75,7 +82,7 @@ i32 LoadFont(Font* font, const char* path) {
         PlatformCloseFile(file);
         return 0;
     }
-    i32 ok = ReadFont(&reader, font);
+    i32 ok = ReadFont(&reader, font, atlas);
     CloseReader(&reader);
     PlatformCloseFile(file);
     return ok;

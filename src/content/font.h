@@ -7,3 +7,7 @@
 // Reads a font file (path as given) and decodes its atlas from gloamwick_data/fonts/ with
 // a blend map. 1, or 0 (nothing written; the record then holds no image).
 i32 LoadFont(Font* font, const char* path);
+
+// LoadFont with the atlas given instead of decoded from the IMAGE line's file (the font
+// then shares the atlas's pixels). atlas null: as LoadFont.
+i32 ReadFontFile(Font* font, const char* path, const Texture* atlas);
