@@ -385,6 +385,15 @@ ContactRecord CapsuleOverlap(const f32 start[3], const f32 end[3], f32 radius) {
     return result;
 }
 
+void BodySpheres(i32 entity, f32 upper[3], f32 lower[3]) {
+    const Entity* e = &Entities.records[entity];
+    f32 y = e->position[1];
+    lower[0] = upper[0] = e->position[0];
+    lower[1] = y - kLowerSphereAboveFeet;
+    upper[1] = fminf(y - Player.cameraHeight + kUpperSphereBelowEye, lower[1]);
+    lower[2] = upper[2] = e->position[2];
+}
+
 void MoveAndSlide(i32 entity, f32 displacement[3]) {
     Player.contactCount = 0;
     i32 iteration = 0;
@@ -395,10 +404,8 @@ void MoveAndSlide(i32 entity, f32 displacement[3]) {
         f32 dir[3];
         Store(move * (1.0f / length), dir);
         Entity* e = &Entities.records[entity];
-        f32 spheres[2][3] = {
-            {e->position[0], e->position[1] - Player.cameraHeight + kUpperSphereBelowEye, e->position[2]},
-            {e->position[0], e->position[1] - kLowerSphereAboveFeet, e->position[2]},
-        };
+        f32 spheres[2][3];
+        BodySpheres(entity, spheres[0], spheres[1]);
         ContactRecord contact = {};
         for (const auto& sphere : spheres) {
             ContactRecord c = SphereSweep(sphere, kBodyRadius, dir, length);

@@ -24,6 +24,12 @@ constexpr f32 kBodyRadius = 0.35f;
 constexpr f32 kUpperSphereBelowEye = 0.175f;
 constexpr f32 kLowerSphereAboveFeet = 0.85f;
 
+// The centres of the body's two spheres for the Entity at its current position and the
+// player's current camera height. The upper sphere never sinks below the lower one: a dead
+// or hard-landed eye would otherwise push it into the floor, and the push-out would then
+// shove the body about.
+void BodySpheres(i32 entity, f32 upper[3], f32 lower[3]);
+
 // The nearest double-sided triangle hit within maximumDistance. A hit nearer than 0.0001
 // ends the search at once. point = origin + direction x distance.
 ContactRecord RayCast(const f32 origin[3], const f32 direction[3], f32 maximumDistance);

@@ -16,14 +16,10 @@
 #include "app/clock.h"
 #include "app/input.h"
 #include "app/settings.h"
+#include "audio/audio.h"
 #include "content/resources.h"
 #include "game/state.h"
 #include "platform/platform.h"
-
-#if __has_include("audio/audio.h")
-#include "audio/audio.h"
-#define GW_HAVE_AUDIO 1
-#endif
 
 PlayerState Player;
 f32 HealthShownUntil;
@@ -47,14 +43,6 @@ constexpr i32 kFootstepVariants[64] = {
     0, 2, 1, 3, 2, 0, 3, 1, 1, 3, 0, 2, 3, 1, 2, 0, 2, 1, 3, 0, 1, 2, 0, 3, 3, 0, 2, 1, 0, 3, 1, 2,
     1, 0, 2, 3, 0, 1, 3, 2, 2, 3, 1, 0, 3, 2, 0, 1, 0, 3, 2, 1, 3, 0, 1, 2, 1, 2, 3, 0, 2, 1, 0, 3,
 };
-
-void PlaySound(ResourceHandle sound) {
-#ifdef GW_HAVE_AUDIO
-    StartSound(sound);
-#else
-    (void)sound;
-#endif
-}
 
 i32 KnownMaterial(i32 material) { return material >= kMaterialStone && material <= kMaterialCeramic; }
 
@@ -119,21 +107,9 @@ void Accelerate(const f32 u[3], f32 maximum, f32 acceleration, f32 friction) {
     for (i32 i = 0; i < 3; i++) Player.velocity[i] += u[i] * add;
 }
 
-void UpperSphere(const Entity* e, f32 p[3]) {
-    p[0] = e->position[0];
-    p[1] = e->position[1] - Player.cameraHeight + kUpperSphereBelowEye;
-    p[2] = e->position[2];
-}
-
-void LowerSphere(const Entity* e, f32 p[3]) {
-    p[0] = e->position[0];
-    p[1] = e->position[1] - kLowerSphereAboveFeet;
-    p[2] = e->position[2];
-}
-
 void Landing(i32 entity, f32 impactSpeed) {
     i32 material = Player.groundMaterial;
-    if (Player.airTime > 0.1f && KnownMaterial(material)) PlaySound(NamedSounds.land[material]);
+    if (Player.airTime > 0.1f && KnownMaterial(material)) StartSound(NamedSounds.land[material]);
     Player.landingDip = Clamp01((impactSpeed - 6.0f) / 14.0f);
     // Soft floors forgive some of the fall.
     f32 factor = 1.0f;
@@ -144,7 +120,7 @@ void Landing(i32 entity, f32 impactSpeed) {
     i32 damage = (i32)((f32)e->maximumHealth * x);
     if (damage <= 0) return;
     DamageEntity(entity, damage);
-    PlaySound(Entities.records[entity].health > 0 ? NamedSounds.hurt : NamedSounds.death);
+    StartSound(Entities.records[entity].health > 0 ? NamedSounds.hurt : NamedSounds.death);
     ShowHealth();
 }
 
@@ -158,7 +134,10 @@ void VerticalUpdate(i32 entity) {
         Player.verticalSpeed = -4.5f;
         near = 0;
     }
-    i32 snap = near ? e->position[1] > g : (h < 0.5f && Player.verticalSpeed == 0.0f);
+    // Stepping down follows the ground only from where the feet stood on it last tick: a
+    // jump also has no vertical speed at its top, and must not snap back down from there.
+    i32 snap = near ? e->position[1] > g
+                    : (h < 0.5f && Player.verticalSpeed == 0.0f && Player.onGround);
     if (snap) {
         // The eye keeps its height for this tick and eases afterwards: steps feel smooth.
         Player.cameraHeight += h;
@@ -198,7 +177,7 @@ void Footsteps(const Entity* e) {
     FootstepDistance -= kStepLength;
     i32 material = Player.groundMaterial;
     if (KnownMaterial(material)) {
-        PlaySound(NamedSounds.steps[material][kFootstepVariants[FootstepCounter % 64]]);
+        StartSound(NamedSounds.steps[material][kFootstepVariants[FootstepCounter % 64]]);
     }
 }
 
@@ -236,7 +215,7 @@ void MantleAttempt(Entity* e) {
     }
     StartPath(0);
     Player.mantling = 1;
-    PlaySound(NamedSounds.mantle);
+    StartSound(NamedSounds.mantle);
 }
 
 void HeadBob(const Entity* e) {
@@ -350,8 +329,7 @@ void UpdatePlayer(i32 entity) {
 
     // Free the body from anything it ended up cutting into.
     f32 upper[3], lower[3];
-    UpperSphere(e, upper);
-    LowerSphere(e, lower);
+    BodySpheres(entity, upper, lower);
     ContactRecord overlap = CapsuleOverlap(upper, lower, kBodyRadius);
     if (overlap.hit) {
         f32 push[3] = {overlap.normal[0] * overlap.distance, overlap.normal[1] * overlap.distance,
@@ -360,7 +338,7 @@ void UpdatePlayer(i32 entity) {
     }
 
     // With nothing below at all the last ground level stays in force.
-    LowerSphere(e, lower);
+    BodySpheres(entity, upper, lower);
     const f32 down[3] = {0.0f, 1.0f, 0.0f};
     ContactRecord ground = RayCast(lower, down, 3.4028235e38f);
     if (ground.hit) {
