@@ -297,6 +297,8 @@ i32 CreatePlayer(void) {
 }
 
 void UpdatePlayer(i32 entity) {
+    // Before start-up has made the player there is nothing to move.
+    if (entity < 0 || entity >= Entities.count || !Entities.inUse[entity]) return;
     Entity* e = &Entities.records[entity];
     if (e->health <= 0 && !Player.dead) {
         Player.timeMark = GameTime;

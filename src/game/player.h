@@ -72,7 +72,7 @@ extern i32 FootstepCounter;
 // of 20, at the origin facing +z, no model). 1, or 0 when no slot could be had.
 i32 CreatePlayer(void);
 
-// One tick of the player Entity, alive or dead.
+// One tick of the player Entity, alive or dead. An index that names no Entity is ignored.
 void UpdatePlayer(i32 entity);
 
 // health = max(health - amount, 0).

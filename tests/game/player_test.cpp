@@ -585,4 +585,14 @@ TEST_F(PlayerTest, CreatedAtTheOriginStandingWithFullHealth) {
     EXPECT_FLOAT_EQ(HealthShownUntil, 5.2f);
 }
 
+TEST_F(PlayerTest, UpdateWithoutAPlayerEntityDoesNothing) {
+    UpdatePlayer(-1);
+    UpdatePlayer(Entities.count);
+    EXPECT_EQ(Player.onGround, 0);
+    // The tick before start-up: no Entity at all.
+    ResetWorld();
+    UpdatePlayer(Player.entity);
+    EXPECT_EQ(Entities.count, 0);
+}
+
 }  // namespace
