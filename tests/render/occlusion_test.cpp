@@ -18,6 +18,13 @@ class Occlusion : public ::testing::Test {
         Pose pose = PoseAt(x, y, z);
         DrawOccluders(FinishOccluder(walls), &pose);
     }
+    // A wall far wider than the view at depth z, drawn and reduced.
+    void BuildWithWallAt(f32 z) {
+        ModelBuilder wall;
+        AddWall(&wall, -100, -100, 100, 100, z);
+        Draw(&wall);
+        BuildOcclusionBuffer();
+    }
     f32 Cell(i32 cx, i32 cy) { return OcclusionCoarse[cy * OcclusionCoarseWidth + cx]; }
     void FillCoarse(f32 value) {
         for (i32 i = 0; i < OcclusionCoarseWidth * OcclusionCoarseHeight; i++) OcclusionCoarse[i] = value;
@@ -168,10 +175,7 @@ TEST_F(Occlusion, ABoxWithACornerNearerThanTheLimitIsNeverHidden) {
 TEST_F(Occlusion, AnObjectIsNotHiddenByItsOwnOccluders) {
     // A wall filling the screen; its own box is the wall itself, at exactly the depth of
     // every coarse cell. Something behind it is hidden.
-    ModelBuilder wall;
-    AddWall(&wall, -100, -100, 100, 100, 5);
-    Draw(&wall);
-    BuildOcclusionBuffer();
+    BuildWithWallAt(5);
     f32 wallBox[6] = {-100, -100, 5, 100, 100, 5};
     f32 behind[6] = {-1, -1, 10, 1, 1, 12};
     EXPECT_EQ(IsOccluded(wallBox), 0);
@@ -180,10 +184,7 @@ TEST_F(Occlusion, AnObjectIsNotHiddenByItsOwnOccluders) {
 
 TEST_F(Occlusion, OneUncoveredCellOfTheBoxRectangleLetsItThrough) {
     // The box spans u and v from -0.1 to 0.1: coarse cells 3..4 on both axes.
-    ModelBuilder wall;
-    AddWall(&wall, -100, -100, 100, 100, 5);
-    Draw(&wall);
-    BuildOcclusionBuffer();
+    BuildWithWallAt(5);
     f32 box[6] = {-1, -1, 10, 1, 1, 12};
     ASSERT_EQ(IsOccluded(box), 1);
     struct Case {
@@ -198,10 +199,7 @@ TEST_F(Occlusion, OneUncoveredCellOfTheBoxRectangleLetsItThrough) {
 }
 
 TEST_F(Occlusion, AnOccluderBehindTheBoxDoesNotHideIt) {
-    ModelBuilder wall;
-    AddWall(&wall, -100, -100, 100, 100, 20);
-    Draw(&wall);
-    BuildOcclusionBuffer();
+    BuildWithWallAt(20);
     f32 box[6] = {-1, -1, 10, 1, 1, 12};
     EXPECT_EQ(IsOccluded(box), 0);
 }
