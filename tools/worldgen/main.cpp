@@ -14,5 +14,10 @@ int main(int argc, char** argv) {
     BuildFonts(paths);
     BuildTextures(paths);
     BuildSounds(paths);
+    BuildProps(paths);
+    BuildCharacters(paths);
+    BuildDefinitions(paths);
+    BuildDialogues(paths);
+    BuildScene(paths);
     return 0;
 }

@@ -321,5 +321,4 @@ void BuildSounds(const BuildPaths& paths) {
     put("pickup_apple.wav", PickupSoft(63, 1200));
     put("pickup_book.wav", PickupPages());
     put("pickup_bottle.wav", PickupGlass());
-    put("pickup_cloth.wav", PickupSoft(64, 700));
 }

@@ -18,3 +18,15 @@ void BuildDefinitions(const BuildPaths& paths);
 void BuildDialogues(const BuildPaths& paths);
 // scene.xml, the BSP file and the room models from data/layout.txt.
 void BuildScene(const BuildPaths& paths);
+
+// One line of data/items.txt.
+struct ItemSource {
+    std::string key, name, model, sound, type;
+    i32 lock = 0;
+};
+std::vector<ItemSource> ReadItems(const BuildPaths& paths);
+
+// Whitespace-separated words of a line.
+std::vector<std::string> SplitWords(const std::string& line);
+// Lines of a source file with comments (# in the first column) and blank lines dropped.
+std::vector<std::string> SourceLines(const std::string& text);
