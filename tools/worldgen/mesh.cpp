@@ -93,9 +93,18 @@ void AddRectWithHoles(Mesh* mesh, const Surface& surface, Vec3 o, Vec3 da, Vec3 
             bool inHole = false;
             for (const Hole& h : holes) inHole |= ca > h.a0 && ca < h.a1 && cb > h.b0 && cb < h.b1;
             if (inHole) continue;
+            bool edge = false;
+            if (surface.occluder && surface.occluderInset > 0) {
+                f32 m = surface.occluderInset;
+                if (surface.insetBorder) edge = bs[j] < m || as[i] < m || as[i + 1] > lenA - m;
+                for (const Hole& h : holes)
+                    edge |= as[i + 1] > h.a0 - m && as[i] < h.a1 + m && bs[j + 1] > h.b0 - m && bs[j] < h.b1 + m;
+            }
+            Surface cell = surface;
+            if (edge) cell.occluder = false;
             i32 p00 = point(i, j), p10 = point(i + 1, j), p01 = point(i, j + 1), p11 = point(i + 1, j + 1);
-            AddTriangle(mesh, surface, p00, p10, p11);
-            AddTriangle(mesh, surface, p00, p11, p01);
+            AddTriangle(mesh, cell, p00, p10, p11);
+            AddTriangle(mesh, cell, p00, p11, p01);
         }
 }
 

@@ -130,7 +130,7 @@ void WritePng(const BuildPaths& paths, const std::string& relative, const Image&
     if (!png || !info || setjmp(png_jmpbuf(png))) Fail("PNG encoding of %s failed", relative.c_str());
     PngBuffer buffer;
     png_set_write_fn(png, &buffer, PngWrite, PngFlush);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, 6);
     png_set_IHDR(png, info, image.width, image.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

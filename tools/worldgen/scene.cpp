@@ -286,6 +286,8 @@ void BuildScene(const BuildPaths& paths) {
         }
         Horizontal(&m, ground, yard.x0, yard.x1, yard.z0, yard.z1, 0, true, holes);
         Surface wall = MakeSurface(yard.wallTex, MaterialOf(yard.wallTex), true, kTexel);
+        wall.occluderInset = 0.5f;
+        wall.insetBorder = true;
         f32 top = -wallHeight;
         Wall(&m, wall, ground, 'z', yard.z0, yard.z0, yard.x0, yard.x1, top, +1, {});
         Wall(&m, wall, ground, 'z', yard.z1, yard.z1, yard.x0, yard.x1, top, -1, {});
@@ -298,6 +300,8 @@ void BuildScene(const BuildPaths& paths) {
     {
         Mesh m;
         Surface wall = MakeSurface(houseWall, MaterialOf(houseWall), true, kTexel);
+        wall.occluderInset = 0.5f;
+        wall.insetBorder = true;
         Surface sill = MakeSurface(yard.floorTex, yard.floorMat, false, kTexel);
         f32 x0 = house[0] - kHalfWall, x1 = house[1] + kHalfWall, z0 = house[2] - kHalfWall, z1 = house[3] + kHalfWall;
         f32 top = -houseHeight;
@@ -314,6 +318,7 @@ void BuildScene(const BuildPaths& paths) {
         Mesh m;
         Surface floor = MakeSurface(r.floorTex, r.floorMat, false, kTexel);
         Surface wall = MakeSurface(r.wallTex, MaterialOf(r.wallTex), true, kTexel);
+        wall.occluderInset = 0.5f;
         Surface ceiling = MakeSurface(r.topTex, MaterialOf(r.topTex), false, kTexel);
         f32 x0 = r.x0 + kHalfWall, x1 = r.x1 - kHalfWall, z0 = r.z0 + kHalfWall, z1 = r.z1 - kHalfWall;
         Horizontal(&m, floor, x0, x1, z0, z1, 0, true);

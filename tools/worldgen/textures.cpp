@@ -1,6 +1,7 @@
 // Procedural textures: floors of the six ground materials, walls, ceilings, doors,
 // glass, grate, metal, lamps, furniture, items, characters, the night sky and the corona.
 #include <cstdio>
+#include <thread>
 
 #include "worldgen.h"
 
@@ -597,7 +598,7 @@ bool SkyFaceCoords(i32 face, Vec3 d, f32* a, f32* b) {
 }
 
 void BuildSky(const BuildPaths& paths) {
-    const i32 size = 256;
+    const i32 size = 512;
     // Stars as points on the sphere, shared by all faces so they cross the seams whole.
     struct Star {
         Vec3 d;
@@ -606,7 +607,7 @@ void BuildSky(const BuildPaths& paths) {
     };
     std::vector<Star> stars;
     Rng rng = MakeRng(1234);
-    for (i32 i = 0; i < 2600; i++) {
+    for (i32 i = 0; i < 3600; i++) {
         Vec3 d;
         do {
             d = V3(NextRange(&rng, -1, 1), NextRange(&rng, -1, 1), NextRange(&rng, -1, 1));
@@ -618,7 +619,9 @@ void BuildSky(const BuildPaths& paths) {
         if (-d.y < 0.03f) continue;
         stars.push_back(Star{d, 0.25f + 0.75f * b, tint});
     }
-    for (i32 face = 0; face < 6; face++) {
+    // The faces are independent; each is drawn on a thread of its own, into its own image.
+    Image faces[6];
+    auto drawFace = [&](i32 face) {
         std::vector<Rgb> px((size_t)size * size);
         for (i32 y = 0; y < size; y++)
             for (i32 x = 0; x < size; x++) {
@@ -636,7 +639,7 @@ void BuildSky(const BuildPaths& paths) {
                     i32 ix = (i32)std::floor(fx) + dx, iy = (i32)std::floor(fy) + dy;
                     if (ix < 0 || iy < 0 || ix >= size || iy >= size) continue;
                     f32 ddx = ix - fx, ddy = iy - fy;
-                    f32 w = std::exp(-(ddx * ddx + ddy * ddy) * 2.2f) * s.bright * fade;
+                    f32 w = std::exp(-(ddx * ddx + ddy * ddy) * 1.6f) * s.bright * fade;
                     Rgb& p = px[(size_t)iy * size + ix];
                     p = Rgb{p.r + s.tint.r * w, p.g + s.tint.g * w, p.b + s.tint.b * w};
                 }
@@ -672,20 +675,29 @@ void BuildSky(const BuildPaths& paths) {
                 d[3] = 255;
             }
         }
+        faces[face] = img;
+    };
+    std::vector<std::thread> threads;
+    for (i32 face = 0; face < 6; face++) threads.emplace_back(drawFace, face);
+    for (std::thread& t : threads) t.join();
+    for (i32 face = 0; face < 6; face++) {
         char name[64];
         snprintf(name, sizeof name, "textures/sky_night%02d.png", face + 1);
-        WritePng(paths, name, img);
+        WritePng(paths, name, faces[face]);
     }
 }
 
+// Drawn by nearest sampling at hundreds of pixels across, so it has texels to spare.
 Image Corona() {
-    Image img = MakeImage(64, 64);
-    for (i32 y = 0; y < 64; y++)
-        for (i32 x = 0; x < 64; x++) {
-            f32 dx = (x + 0.5f - 32) / 32, dy = (y + 0.5f - 32) / 32;
+    Image img = MakeImage(256, 256);
+    for (i32 y = 0; y < 256; y++)
+        for (i32 x = 0; x < 256; x++) {
+            f32 dx = (x + 0.5f - 128) / 128, dy = (y + 0.5f - 128) / 128;
             f32 r = std::sqrt(dx * dx + dy * dy);
+            // The corona is drawn large (its height is ten focal lengths over the distance),
+            // so the halo stays faint and only the core is strong.
             f32 a = Clamp01(1.0f - r);
-            a = a * a * 0.85f + std::exp(-r * r * 40.0f) * 0.15f;
+            a = a * a * 0.22f + std::exp(-r * r * 60.0f) * 0.6f;
             // Faint rays along the diagonals and axes.
             f32 ang = std::atan2(dy, dx);
             a += 0.08f * std::pow(std::fabs(std::cos(ang * 2.0f)), 20.0f) * Clamp01(1.0f - r);
@@ -708,7 +720,7 @@ void BuildTextures(const BuildPaths& paths) {
     put("floor_tiles.png", Tiles(Rgb{0.86f, 0.84f, 0.78f}, Rgb{0.22f, 0.45f, 0.45f}, 128, 32, 106));
     // Walls and ceilings.
     put("wall_plaster.png", Plaster(Rgb{0.78f, 0.72f, 0.6f}, 201, true));
-    put("wall_brick.png", Bricks(Rgb{0.55f, 0.28f, 0.2f}, Rgb{0.45f, 0.42f, 0.38f}, 128, 32, 16, 202));
+    put("wall_brick.png", Bricks(Rgb{0.46f, 0.25f, 0.19f}, Rgb{0.4f, 0.38f, 0.35f}, 128, 32, 16, 202));
     put("wall_stone.png", Rubble(203));
     put("wall_panel.png", Planks(Rgb{0.36f, 0.22f, 0.12f}, 128, 32, 204, true));
     put("wall_tiles.png", Tiles(Rgb{0.82f, 0.82f, 0.78f}, Rgb{0.75f, 0.78f, 0.74f}, 64, 16, 205));

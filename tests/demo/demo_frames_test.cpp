@@ -1,0 +1,121 @@
+// Frames of the demo world from the start and from inside every room, rendered headless
+// and written to build/demo_frames/ to be looked at. Each must be drawn everywhere: a pixel
+// that neither the sky nor a surface wrote is a hole in the world.
+#include <png.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/framebuffer.h"
+#include "app/settings.h"
+#include "demo_world.h"
+#include "render/occlusion.h"
+#include "render/render.h"
+#include "render/tables.h"
+
+namespace {
+
+const u16 kUnwritten = 0x1234;  // bit 15 clear: nothing the frame draws can equal it
+
+void WriteFramePng(const std::string& path, const std::vector<u16>& pixels, i32 width, i32 height) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<u8> row((size_t)width * 3);
+    for (i32 y = 0; y < height; y++) {
+        for (i32 x = 0; x < width; x++) {
+            u16 p = pixels[(size_t)y * width + x];
+            u8 c[3] = {(u8)((p >> 10) & 31), (u8)((p >> 5) & 31), (u8)(p & 31)};
+            for (i32 k = 0; k < 3; k++) row[x * 3 + k] = (u8)((c[k] << 3) | (c[k] >> 2));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+struct View {
+    const char* name;
+    f32 x, y, z;     // feet
+    f32 yawDegrees, pitchDegrees;
+    f32 eye;         // camera height above the feet
+    bool doorsOpen;
+};
+
+class DemoFrames : public DemoWorld {
+protected:
+    void Render(const View& view) {
+        const i32 width = 640, height = 480;
+        std::vector<u16> pixels((size_t)width * height, kUnwritten);
+        std::vector<f32> depth((size_t)width * height, 0.0f);
+        Framebuffer = pixels.data();
+        FramebufferWidth = width;
+        FramebufferHeight = height;
+        DepthBuffer = depth.data();
+        ASSERT_TRUE(InitOcclusion());
+        BuildLightTables();
+        CurrentFov = 90.0f * 0.017453292f;
+        RenderAlpha = 1.0f;
+        GameTime = 2.0f;
+        ShowDebugInfo = 0;
+        Settings.lightFlares = 1;
+        // Doors at rest, or swung wide open to look through.
+        for (i32 d = 0; d < Doors.count; d++) {
+            Entity& e = Entities.records[Doors.records[d].entity];
+            e.yaw = e.previousYaw = Doors.records[d].closedYaw + (view.doorsOpen ? 1.3962634f : 0.0f);
+        }
+        Entity& player = Entities.records[Player.entity];
+        f32 feet[3] = {view.x, view.y, view.z};
+        for (i32 k = 0; k < 3; k++) player.position[k] = player.previousPosition[k] = feet[k];
+        player.yaw = player.previousYaw = view.yawDegrees * 0.017453292f;
+        player.pitch = player.previousPitch = view.pitchDegrees * 0.017453292f;
+        Player.cameraHeight = Player.previousCameraHeight = view.eye;
+        RenderFrame();
+        std::filesystem::path dir = std::filesystem::path(GW_RUN_DIR) / ".." / "demo_frames";
+        std::filesystem::create_directories(dir);
+        WriteFramePng((dir / (std::string(view.name) + ".png")).string(), pixels, width, height);
+        i32 holes = 0, firstHole = -1;
+        for (i32 i = 0; i < width * height; i++)
+            if (pixels[i] == kUnwritten) {
+                if (!holes++) firstHole = i;
+            }
+        EXPECT_EQ(holes, 0) << view.name << ": pixels drawn by nothing, the first at (" << firstHole % width << ", "
+                            << firstHole / width << ")";
+        std::vector<u16> sorted(pixels);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 64) << view.name;
+        Settings.lightFlares = 0;
+        Framebuffer = nullptr;
+        DepthBuffer = nullptr;
+    }
+};
+
+TEST_F(DemoFrames, EveryViewIsDrawnWithoutHoles) {
+    const View views[] = {
+        {"start", 0, 0, 0, 0, 0, 1.75f, false},
+        {"start_sky", 0, 0, 0, 10, -30, 1.75f, false},
+        {"courtyard_crate", 6.5f, 0, -2.5f, 50, 0, 1.75f, false},
+        {"courtyard_corner", -12, 0, -8, 38, -5, 1.75f, false},
+        {"courtyard_from_crate", 10.2f, -1.4f, 1.5f, -60, 5, 1.75f, false},
+        {"hall", 0, 0, 6.6f, 0, 0, 1.75f, false},
+        {"hall_back", 0.5f, 0, 13.2f, 180, 0, 1.75f, true},
+        {"kitchen", 3.8f, 0, 7, 40, 5, 1.75f, false},
+        {"workshop", -3.6f, 0, 12.5f, -130, 5, 1.75f, false},
+        {"workshop_crawl_hole", -5, 0, 10, -20, 10, 1.75f, false},
+        {"library", 0, 0, 14.6f, 0, -5, 1.75f, false},
+        {"library_platform", 1.8f, -1.2f, 19.3f, 200, 10, 1.75f, false},
+        {"crawlway", -6.4f, 0, 14.4f, 0, 0, 0.95f, false},
+        {"hall_doors_open", -2, 0, 9.5f, 95, 0, 1.75f, true},
+    };
+    for (const View& v : views) Render(v);
+}
+
+}  // namespace
