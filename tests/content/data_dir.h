@@ -31,8 +31,7 @@ class DataDir : public ::testing::Test {
         std::filesystem::current_path(root);
         for (const char* sub : {"textures", "models", "animations", "sounds", "dialogues", "fonts"})
             std::filesystem::create_directories(root / "gloamwick_data" / sub);
-        ResetTables();
-        ResetDialogueTable();
+        FreeContent();
         LastErrorText[0] = 0;
         Settings.textureDithering = 0;
     }
@@ -40,9 +39,19 @@ class DataDir : public ::testing::Test {
     void TearDown() override {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(root);
+        FreeContent();
+        LastErrorText[0] = 0;
+    }
+
+    // Frees what the loaded records own, then empties every table (the game itself never
+    // frees content; tests start each world from nothing).
+    static void FreeContent() {
+        for (i32 i = 0; i < Textures.count; i++) FreeTexturePixels(&Textures.records[i]);
+        for (i32 i = 0; i < Models.count; i++) FreeModel(&Models.records[i]);
+        for (i32 i = 0; i < Animations.count; i++) FreeAnimation(&Animations.records[i]);
+        for (i32 i = 0; i < Sounds.count; i++) free(Sounds.records[i].data);
         ResetTables();
         ResetDialogueTable();
-        LastErrorText[0] = 0;
     }
 
     // Writes bytes to gloamwick_data/<relative>.

@@ -212,7 +212,7 @@ TEST_F(World, PortalsMustFaceOppositeWaysInAnotherArea) {
              "/><room><portal " + kPortalBack + "/></room></scene>", 1},
     };
     for (const Case& c : cases) {
-        ResetTables();
+        FreeContent();
         ASSERT_EQ(Scene(c.text), 1) << c.text;
         EXPECT_EQ(LinkPortals(), c.linked) << c.text;
         if (!c.linked) {
@@ -275,7 +275,7 @@ TEST_F(World, AnimatedModelNeedsEnoughBones) {
           "BONES 3\nFRAMES 1\nHIERARCHY -1 0 1\n0\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n");
     EXPECT_EQ(Scene("<scene bsp=\"world.bsp\"><actor model=\"skinned.txt\" animation=\"one.txt\"/></scene>"), 0);
     EXPECT_EQ(Errors(), "Model \"skinned.txt\" uses more bones than animation \"one.txt\" has\n");
-    ResetTables();
+    FreeContent();
     ReserveStartupSlots();
     EXPECT_EQ(Scene("<scene bsp=\"world.bsp\"><actor animation=\"three.txt\" model=\"skinned.txt\"/></scene>"), 1);
 }
