@@ -18,9 +18,19 @@ struct FixtureModel {
     i32 colliderStart = 0;  // first triangle not yet in a collider
 };
 
+// Empties the world, with the arrays of its models.
+inline void ClearWorld() {
+    for (i32 i = 0; i < Models.count; i++) {
+        free(Models.records[i].positions);
+        free(Models.records[i].triangles);
+        free(Models.records[i].colliders);
+    }
+    ResetTables();
+}
+
 // Empties the world and reserves model 0, which means "no model".
 inline void ResetWorld() {
-    ResetTables();
+    ClearWorld();
     AllocateModel();
 }
 

@@ -12,7 +12,7 @@ namespace {
 class Collision : public ::testing::Test {
   protected:
     void SetUp() override { ResetWorld(); }
-    void TearDown() override { ResetTables(); }
+    void TearDown() override { ClearWorld(); }
 };
 
 // A floor face at height y (facing up, -y) over x, z in [-size, size].

@@ -46,7 +46,7 @@ class PlayerTest : public ::testing::Test {
     }
     void TearDown() override {
         ResetAudio();
-        ResetTables();
+        ClearWorld();
     }
 
     Entity& Body() { return Entities.records[Player.entity]; }
@@ -66,6 +66,20 @@ class PlayerTest : public ::testing::Test {
     }
     void Ticks(i32 n) {
         for (i32 i = 0; i < n; i++) Tick();
+    }
+
+    // Ticks; the largest change of the eye's height from one tick to the next, and whether
+    // the feet stayed on the ground all along.
+    f32 WalkWatchingTheEye(i32 ticks, i32* grounded) {
+        f32 eye = Eye(), largest = 0.0f;
+        *grounded = 1;
+        for (i32 i = 0; i < ticks; i++) {
+            Tick();
+            largest = fmaxf(largest, fabsf(Eye() - eye));
+            eye = Eye();
+            if (!Player.onGround) *grounded = 0;
+        }
+        return largest;
     }
 
     // The sounds started so far, in order (no buffer is played, so no voice ends).
@@ -276,13 +290,8 @@ TEST_F(PlayerTest, StairsKeepTheEyeSmooth) {
             PlaceBox({-5, top, 1.0f + (f32)i}, {5, 0, i == 3 ? 12.0f : 2.0f + (f32)i}, kMaterialWood);
         }
         KeyState['W'] = 1;
-        f32 eye = Eye();
-        f32 largest = 0.0f;
-        for (i32 i = 0; i < 100; i++) {
-            Tick();
-            largest = fmaxf(largest, fabsf(Eye() - eye));
-            eye = Eye();
-        }
+        i32 grounded = 1;
+        f32 largest = WalkWatchingTheEye(100, &grounded);
         EXPECT_NEAR(Body().position[1], -4.0f * rise, 1e-5f);
         EXPECT_GT(Body().position[2], 5.0f);
         EXPECT_EQ(Player.groundMaterial, kMaterialWood);
@@ -293,13 +302,8 @@ TEST_F(PlayerTest, StairsKeepTheEyeSmooth) {
         // Down again: drops below 0.5 are walked, not fallen.
         if (rise >= 0.5f) continue;
         Body().yaw = 3.1415927f;
-        largest = 0.0f;
-        for (i32 i = 0; i < 140; i++) {
-            Tick();
-            largest = fmaxf(largest, fabsf(Eye() - eye));
-            eye = Eye();
-            EXPECT_EQ(Player.onGround, 1);
-        }
+        largest = WalkWatchingTheEye(140, &grounded);
+        EXPECT_EQ(grounded, 1);
         EXPECT_NEAR(Body().position[1], 0.0f, 1e-5f);
         EXPECT_LT(Body().position[2], 0.0f);
         EXPECT_LT(largest, rise * 0.25f + 0.001f);
