@@ -1,30 +1,46 @@
-// The fatal-signal handler: on an alternate stack, frees the mouse flag, writes the crash
-// dump, then releases the mouse, shows the crash box and ends the process.
+// The fatal-signal handler: on an alternate stack it frees the mouse flag and writes the
+// crash dump (signal-safe calls only), then releases the mouse, shows the crash box and
+// ends the process with the signal.
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/sdl/crash_minidump.h"
 
 static const char* gDumpPath;
 static const char* gCaption;
 static const char* gText;
 static volatile i32* gMouseCaptured;
+static const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-static void OnFatalSignal(int signal, siginfo_t* info, void* context) {
-    (void)info;
-    (void)context;
+// The handler must run even when the fault was a stack overflow; the box drawn after
+// the dump needs room of its own too.
+static u8 gSignalStack[2 << 20];
+
+static void OnFatalSignal(int signalNumber, siginfo_t* info, void* context) {
     if (gMouseCaptured) *gMouseCaptured = 0;
+    WriteMinidump(gDumpPath, signalNumber, info, (const ucontext_t*)context);
+    // From here on the process is past saving; the box needs SDL, which is not
+    // signal-safe, but the dump is already on disk.
     PlatformReleaseMouse();
     PlatformShowErrorBox(0, gCaption, gText);
-    struct sigaction fallback;
-    memset(&fallback, 0, sizeof(fallback));
-    fallback.sa_handler = SIG_DFL;
-    sigaction(signal, &fallback, 0);
-    raise(signal);
-    _exit(128 + signal);
+    // End with the signal itself, so the parent sees how the process died.
+    for (int s : kFatalSignals) signal(s, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &unblock, 0);
+    raise(signalNumber);
+    _exit(128 + signalNumber);
 }
+
+// A fault for the crash test to provoke: a store through a pointer the compiler cannot
+// prove null.
+static int* volatile gNowhere;
+__attribute__((noinline)) void GloamwickTestCrash(void) { *gNowhere = 1; }
 
 void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
                                  volatile i32* mouseCaptured) {
@@ -32,11 +48,21 @@ void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, cons
     gCaption = caption;
     gText = text;
     gMouseCaptured = mouseCaptured;
-    static const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    stack_t stack;
+    memset(&stack, 0, sizeof(stack));
+    stack.ss_sp = gSignalStack;
+    stack.ss_size = sizeof(gSignalStack);
+    sigaltstack(&stack, 0);
     struct sigaction action;
     memset(&action, 0, sizeof(action));
     action.sa_sigaction = OnFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int s : kSignals) sigaction(s, &action, 0);
+    // Block the other fatal signals while handling one: a second fault inside the
+    // handler then ends the process instead of re-entering it.
+    for (int s : kFatalSignals) sigaddset(&action.sa_mask, s);
+    for (int s : kFatalSignals) sigaction(s, &action, 0);
+
+    const char* trigger = getenv("GLOAMWICK_TEST_CRASH");
+    if (trigger && trigger[0] == '1') GloamwickTestCrash();
 }

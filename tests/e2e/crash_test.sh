@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A provoked crash of the real binary: crash.dmp is written as a minidump the debugger
+# can read (it names the faulting function), the crash text reaches the user (standard
+# error without a display), and the text still comes when the dump cannot be created.
+# Usage: crash_test.sh GAME RUN_DIR [unused]
+set -u
+GAME=$1
+RUN_DIR=$2
+if ! command -v lldb >/dev/null; then echo "SKIP: lldb is not installed"; exit 77; fi
+. "$(dirname "$0")/lib.sh"
+# No display: the crash box must fall back to standard error instead of waiting.
+unset DISPLAY
+export SDL_VIDEODRIVER=dummy
+export GLOAMWICK_TEST_CRASH=1
+TEXT='The game has crashed. Crash dump saved to "crash.dmp".'
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A directory the dump can be written to.
+dir=$(e2e_run_dir writable)
+(cd "$dir" && exec "$GAME") >"$dir/out.log" 2>"$dir/err.log"
+code=$?
+[ "$code" -eq 139 ] || fail "expected death by SIGSEGV (139), got exit code $code"
+grep -qF "$TEXT" "$dir/err.log" || fail "crash text missing from standard error: $(cat "$dir/err.log")"
+if [ -f "$dir/crash.dmp" ]; then
+    [ "$(head -c 4 "$dir/crash.dmp")" = "MDMP" ] || fail "crash.dmp does not start with MDMP"
+    echo "crash.dmp: $(stat -c %s "$dir/crash.dmp") bytes"
+    backtrace=$(cd "$dir" && timeout 120 lldb --core crash.dmp "$GAME" --batch -o "bt" 2>&1)
+    if echo "$backtrace" | grep -q "stop reason = signal SIGSEGV" &&
+        echo "$backtrace" | grep -q "frame #0: .*GloamwickTestCrash"; then
+        echo "ok: the debugger names the faulting function"
+    else
+        fail "the debugger's backtrace does not name GloamwickTestCrash:"
+        echo "$backtrace" | grep -v -e Traceback -e "File \"<string>\"" -e Error: | head -n 30
+    fi
+else
+    fail "no crash.dmp written"
+fi
+
+# A place where crash.dmp cannot be created (a directory of that name is in the way).
+dir=$(e2e_run_dir blocked)
+mkdir "$dir/crash.dmp"
+(cd "$dir" && exec "$GAME") >"$dir/out.log" 2>"$dir/err.log"
+code=$?
+[ "$code" -eq 139 ] || fail "blocked dump: expected death by SIGSEGV (139), got $code"
+grep -qF "$TEXT" "$dir/err.log" || fail "blocked dump: crash text missing"
+[ -d "$dir/crash.dmp" ] || fail "blocked dump: the directory in the way was replaced"
+
+echo "crash test: $failures failure(s)"
+[ "$failures" -eq 0 ]
