@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/common/default_proc.h"
+#include "platform/common/pixels.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -18,10 +19,7 @@ static i32 gTextureWidth;
 static i32 gTextureHeight;
 // Set when the renderer takes XRGB1555 as it stands; otherwise we convert to XRGB8888.
 static i32 gNative555;
-// x1r5g5b5 to x8r8g8b8, one table per byte of the pixel: the fields of the two bytes
-// land on disjoint output bits, so one OR joins them.
-static u32 gLowByte[256];
-static u32 gHighByte[256];
+static PixelTables gPixelTables;
 
 static PlatformWindowProc gProc;
 
@@ -51,25 +49,6 @@ static void SetError(const char* text, i32 withSdlReason) {
     }
 }
 
-static u8 Expand5(u32 v) { return (u8)((v << 3) | (v >> 2)); }
-
-static void BuildConversionTables(void) {
-    for (u32 b = 0; b < 256; b++) {
-        // Low byte: blue bits 0..4, green bits 0..2 (in pixel bits 5..7).
-        u32 blue = b & 31;
-        u32 greenLow = b >> 5;
-        // Expanding g = (h << 3) | l to (g << 3) | (g >> 2): l lands on bits 3..5 and bit 0,
-        // h on bits 6..7 and 1..2, so each byte's share can be computed on its own.
-        u32 greenFromLow = (greenLow << 3) | (greenLow >> 2);
-        gLowByte[b] = (greenFromLow << 8) | Expand5(blue);
-        // High byte: green bits 3..4 (pixel bits 8..9), red (pixel bits 10..14), bit 15 unused.
-        u32 greenHigh = b & 3;
-        u32 red = (b >> 2) & 31;
-        u32 greenFromHigh = (greenHigh << 6) | (greenHigh << 1);
-        gHighByte[b] = ((u32)Expand5(red) << 16) | (greenFromHigh << 8);
-    }
-}
-
 // --- process services -------------------------------------------------------------
 
 i32 PlatformInit(void) {
@@ -82,7 +61,7 @@ i32 PlatformInit(void) {
         SetError("Failed to initialize SDL", 1);
         return 0;
     }
-    BuildConversionTables();
+    BuildPixelTables(&gPixelTables);
     return 1;
 }
 
@@ -356,12 +335,8 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
         int pitch = 0;
         if (SDL_LockTexture(gTexture, NULL, &target, &pitch) != 0) return;
         for (i32 y = 0; y < height; y++) {
-            const u16* source = pixels + (size_t)y * (size_t)width;
-            u32* row = (u32*)((u8*)target + (size_t)y * (size_t)pitch);
-            for (i32 x = 0; x < width; x++) {
-                u16 p = source[x];
-                row[x] = gLowByte[p & 0xFF] | gHighByte[p >> 8];
-            }
+            ConvertPixels(&gPixelTables, pixels + (size_t)y * (size_t)width,
+                          (u32*)((u8*)target + (size_t)y * (size_t)pitch), width);
         }
         SDL_UnlockTexture(gTexture);
     }
