@@ -16,13 +16,13 @@ failed=()
 build() {  # build DIR CMAKE-ARGS...
     local dir=$1; shift
     echo "=== building $dir"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
-        { cat "$dir.configure.log"; return 1; }
-    if ! cmake --build "$dir" -j"$JOBS" >"$dir.build.log" 2>&1; then
-        grep -E "error|Error" "$dir.build.log" | head -n 40
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir/configure.log" 2>&1 ||
+        { cat "$dir/configure.log"; return 1; }
+    if ! cmake --build "$dir" -j"$JOBS" >"$dir/build.log" 2>&1; then
+        grep -E "error|Error" "$dir/build.log" | head -n 40
         return 1
     fi
-    grep -E "warning:" "$dir.build.log" | sort -u | head -n 20
+    grep -E "warning:" "$dir/build.log" | sort -u | head -n 20
     return 0
 }
 
@@ -64,7 +64,10 @@ fi
 
 if [ -d build-asan/tests ]; then
     echo "=== unit tests under the sanitizers"
-    if (cd build-asan && ctest -j"$JOBS" --output-on-failure >ctest.log 2>&1); then
+    # The program keeps its tables and buffers to the end by design (nothing is freed at
+    # exit), so leak reports would be noise; every other finding fails the test.
+    if (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest -j"$JOBS" --output-on-failure >ctest.log 2>&1); then
         grep -E "tests passed|tests failed" build-asan/ctest.log
     else
         grep -E -A 60 "^[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*" build-asan/ctest.log | head -n 200
