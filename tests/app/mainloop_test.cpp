@@ -12,16 +12,13 @@
 #include "app/mainloop.h"
 #include "app/settings.h"
 #include "app/windowproc.h"
-#include "content/resources.h"
-#include "game/game.h"
-#include "game/player.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "render/render.h"
 
 namespace {
 
-// What each tick and each frame saw, in order.
+// The loop runs these in place of the game's tick and frame (which need a loaded world):
+// what each tick and each frame saw, in order.
 struct TickSeen {
     u8 key;
     f32 wheel;
@@ -39,21 +36,15 @@ void ProbeTick() {
     TickLength *= gTickScale;
     if (gCaptureOnTick >= 0) MouseCaptured = gCaptureOnTick;
     gTicks.push_back({KeyState[gWatchedKey], MouseWheel, MouseDeltaX, TickLength});
-    GameTick();
 }
 
 void ProbeFrame() {
     gFrameAlpha.push_back(RenderAlpha);
     gFrameDeltaX.push_back(MouseDeltaX);
-    RenderFrame();
 }
 
-// The game's own start-up needs a data directory; the loop only needs the player that
-// every tick updates.
-i32 StartWithPlayerOnly() {
-    ResetTables();
-    return CreatePlayer();
-}
+// The game's own start-up loads the world; the loop needs nothing from it.
+i32 StartNothing() { return 1; }
 
 i32 FailQuietly() { return 0; }
 
@@ -91,7 +82,7 @@ protected:
 
     void Start() {
         MainLoopInit(&loop);
-        loop.startup = StartWithPlayerOnly;
+        loop.startup = StartNothing;
         loop.tick = ProbeTick;
         loop.render = ProbeFrame;
     }

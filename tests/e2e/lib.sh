@@ -4,9 +4,11 @@
 E2E_WORK=$(mktemp -d)
 E2E_XVFB_PID=
 E2E_GAME_PID=
+E2E_GAME_DIR=
 
 e2e_cleanup() {
-    if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then kill "$E2E_GAME_PID"; fi
+    # A game stuck in a box does not answer SIGTERM (SDL turns it into a quit request).
+    if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then kill -KILL "$E2E_GAME_PID"; fi
     if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null; wait "$E2E_XVFB_PID" 2>/dev/null; fi
     rm -rf "$E2E_WORK"
 }
@@ -47,10 +49,31 @@ e2e_run_dir() {
     echo "$dir"
 }
 
-# Starts the game in a directory; sets E2E_GAME_PID.
+# Starts the game in a directory; sets E2E_GAME_PID. A game still running from an
+# earlier step is ended first.
 e2e_start_game() {
+    if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+        kill -KILL "$E2E_GAME_PID"
+        wait "$E2E_GAME_PID" 2>/dev/null
+    fi
+    E2E_GAME_DIR=$1
     (cd "$1" && exec "$GAME") >"$1/game.log" 2>&1 &
     E2E_GAME_PID=$!
+}
+
+# Says what became of the game after a failed step: its standard error and, when it
+# crashed (its crash box then waits on the X server), the debugger's backtrace.
+e2e_report_game() {
+    [ -n "$E2E_GAME_DIR" ] || return 0
+    if [ -s "$E2E_GAME_DIR/game.log" ]; then
+        echo "--- game standard error:"
+        head -n 20 "$E2E_GAME_DIR/game.log"
+    fi
+    if [ -f "$E2E_GAME_DIR/crash.dmp" ]; then
+        echo "--- the game crashed; backtrace from crash.dmp:"
+        (cd "$E2E_GAME_DIR" && timeout 60 lldb --core crash.dmp "$GAME" --batch -o bt 2>&1 |
+            grep -E "stop reason|frame #" | head -n 12)
+    fi
 }
 
 # Prints the game window's id once it exists (up to 15 s).
@@ -73,6 +96,7 @@ e2e_wait_title() {
         sleep 0.1
     done
     echo "FAIL: title is \"$title\", expected \"$expected\""
+    e2e_report_game
     return 1
 }
 
