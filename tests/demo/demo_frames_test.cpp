@@ -111,9 +111,13 @@ TEST_F(DemoFrames, EveryViewIsDrawnWithoutHoles) {
         {"workshop", -3.6f, 0, 12.5f, -130, 5, 1.75f, false},
         {"workshop_crawl_hole", -5, 0, 10, -20, 10, 1.75f, false},
         {"library", 0, 0, 14.6f, 0, -5, 1.75f, false},
-        {"library_platform", 1.8f, -1.2f, 19.3f, 200, 10, 1.75f, false},
+        {"library_platform", -2.3f, -1.2f, 19.3f, 150, 15, 1.75f, false},
         {"crawlway", -6.4f, 0, 14.4f, 0, 0, 0.95f, false},
         {"hall_doors_open", -2, 0, 9.5f, 95, 0, 1.75f, true},
+        {"close_keeper", -1.4f, 0, 9.6f, 0, 5, 1.75f, false},
+        {"close_iron_key", -4.6f, 0, 12.3f, 0, 45, 1.75f, false},
+        {"close_kitchen_table", 5.4f, 0, 8.0f, 0, 40, 1.75f, false},
+        {"close_book", -0.9f, -1.2f, 17.8f, 0, 45, 1.75f, false},
     };
     for (const View& v : views) Render(v);
 }

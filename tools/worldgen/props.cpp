@@ -76,7 +76,7 @@ void Bookshelf(const BuildPaths& paths) {
 // The raised reading platform with its stairs, front edge at z = 0, platform behind (+z).
 void LibraryStairs(const BuildPaths& paths) {
     Mesh m;
-    const f32 rise = 0.3f, tread = 0.3f;
+    const f32 rise = 0.3f, depth = 0.3f;
     Surface carpet = MakeSurface("floor_carpet.png", "carpet", false, 1.5f);
     Surface side = MakeSurface("wall_panel.png", "wood", false, 1.2f);
     // Platform: carpet on top, panelled front and sides.
@@ -84,15 +84,14 @@ void LibraryStairs(const BuildPaths& paths) {
     AddRect(&m, side, V3(2.9f, -4 * rise, 0), V3(-5.8f, 0, 0), V3(0, 4 * rise, 0), 1.0f);
     AddRect(&m, side, V3(-2.9f, -4 * rise, 2.3f), V3(0, 0, -2.3f), V3(0, 4 * rise, 0), 1.0f);
     AddRect(&m, side, V3(2.9f, -4 * rise, 0), V3(0, 0, 2.3f), V3(0, 4 * rise, 0), 1.0f);
-    Surface step = MakeSurface("floor_wood.png", "wood", false, 1.0f);
+    // Light treads over dark risers, so each step reads on its own.
+    Surface tread = MakeSurface("floor_wood.png", "wood", false, 1.0f);
+    Surface riser = MakeSurface("wood_dark.png", "wood", false, 1.0f);
     for (i32 k = 1; k <= 3; k++) {
-        f32 z0 = -tread * (4 - k), z1 = -tread * (3 - k);
-        AddBox(&m, step, V3(-0.8f, -rise * k, z0), V3(0.8f, 0, z1), 10.0f, {3, 5});
+        f32 z0 = -depth * (4 - k), z1 = -depth * (3 - k);
+        AddBox(&m, riser, V3(-0.8f, -rise * k, z0), V3(0.8f, 0, z1), 10.0f, {2, 3, 5});
+        AddRect(&m, tread, V3(-0.8f, -rise * k, z0), V3(1.6f, 0, 0), V3(0, 0, z1 - z0), 1.0f);
     }
-    // Low rails along the platform edge beside the stairs, so the drop reads as an edge.
-    Surface rail = Wood();
-    Block(&m, rail, -1.85f, 0.05f, 2.1f, 0.06f, 4 * rise, 4 * rise + 0.9f, 10.0f, {3});
-    Block(&m, rail, 1.85f, 0.05f, 2.1f, 0.06f, 4 * rise, 4 * rise + 0.9f, 10.0f, {3});
     WriteModel(paths, "library_stairs.mdl", m, "reading platform 1.2 high with three steps of 0.3");
 }
 

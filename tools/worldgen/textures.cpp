@@ -1,5 +1,6 @@
 // Procedural textures: floors of the six ground materials, walls, ceilings, doors,
 // glass, grate, metal, lamps, furniture, items, characters, the night sky and the corona.
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -128,6 +129,30 @@ Image Planks(Rgb wood, i32 size, i32 plankH, u32 seed, bool vertical) {
             Rgb col = Mul(wood, tone * (0.72f + 0.22f * rings + 0.18f * g));
             if (ey < 1.0f || ex < 0.7f) col = Mul(wood, 0.22f);
             else if (ey < 2.0f) col = Mul(col, 0.8f);
+            Put(&img, x, y, col);
+        }
+    return img;
+}
+
+// Raised wooden wall panels, two by two: a frame of stiles and rails round a bevelled field.
+Image Panels(Rgb wood, u32 seed) {
+    Image img = MakeImage(128, 128);
+    for (i32 y = 0; y < 128; y++)
+        for (i32 x = 0; x < 128; x++) {
+            i32 lx = x % 64, ly = y % 64;
+            i32 border = std::min(std::min(lx, 63 - lx), std::min(ly, 63 - ly));
+            bool frame = border < 8;
+            f32 grain = frame && (lx < 8 || lx > 55) ? TileFbm(x / 32.0f, y / 2.0f, 4, 3, seed)
+                                                      : TileFbm(x / 2.0f, y / 32.0f, 64, 3, seed + 1);
+            f32 rings = 0.5f + 0.5f * std::sin(grain * 16.0f);
+            Rgb col = Mul(wood, 0.75f + 0.2f * rings + 0.15f * grain);
+            if (frame) col = Mul(col, 0.85f);
+            else if (border < 12) {
+                // The bevel: lit from above and the left.
+                bool lit = (ly - 8 < 4 && ly <= lx && ly <= 63 - lx) || (lx - 8 < 4 && lx <= ly && lx <= 63 - ly);
+                col = Mul(col, lit ? 1.25f : 0.65f);
+            }
+            if (border == 0 || border == 8) col = Mul(wood, 0.35f);
             Put(&img, x, y, col);
         }
     return img;
@@ -697,7 +722,7 @@ Image Corona() {
             // The corona is drawn large (its height is ten focal lengths over the distance),
             // so the halo stays faint and only the core is strong.
             f32 a = Clamp01(1.0f - r);
-            a = a * a * 0.22f + std::exp(-r * r * 60.0f) * 0.6f;
+            a = a * a * 0.12f + std::exp(-r * r * 60.0f) * 0.6f;
             // Faint rays along the diagonals and axes.
             f32 ang = std::atan2(dy, dx);
             a += 0.08f * std::pow(std::fabs(std::cos(ang * 2.0f)), 20.0f) * Clamp01(1.0f - r);
@@ -722,7 +747,7 @@ void BuildTextures(const BuildPaths& paths) {
     put("wall_plaster.png", Plaster(Rgb{0.78f, 0.72f, 0.6f}, 201, true));
     put("wall_brick.png", Bricks(Rgb{0.46f, 0.25f, 0.19f}, Rgb{0.4f, 0.38f, 0.35f}, 128, 32, 16, 202));
     put("wall_stone.png", Rubble(203));
-    put("wall_panel.png", Planks(Rgb{0.36f, 0.22f, 0.12f}, 128, 32, 204, true));
+    put("wall_panel.png", Panels(Rgb{0.5f, 0.32f, 0.18f}, 204));
     put("wall_tiles.png", Tiles(Rgb{0.82f, 0.82f, 0.78f}, Rgb{0.75f, 0.78f, 0.74f}, 64, 16, 205));
     put("wall_metal.png", Solid(64, Rgb{0.4f, 0.42f, 0.45f}, 0.5f, 206));
     put("ceiling_beams.png", Planks(Rgb{0.4f, 0.27f, 0.15f}, 128, 32, 207, false));
@@ -743,7 +768,7 @@ void BuildTextures(const BuildPaths& paths) {
     put("wax.png", Solid(16, Rgb{0.9f, 0.86f, 0.72f}, 0.2f, 402));
     put("cloth.png", Solid(32, Rgb{0.45f, 0.4f, 0.3f}, 0.6f, 403));
     // Items.
-    put("key_iron.png", KeyMetal(Rgb{0.35f, 0.36f, 0.4f}, 0.0f, 501));
+    put("key_iron.png", KeyMetal(Rgb{0.62f, 0.64f, 0.7f}, 0.0f, 501));
     put("key_brass.png", KeyMetal(Rgb{0.75f, 0.58f, 0.22f}, 0.0f, 502));
     put("key_rusty.png", KeyMetal(Rgb{0.4f, 0.3f, 0.22f}, 1.0f, 503));
     put("apple.png", Apple());
