@@ -12,10 +12,9 @@
 #include <cstring>
 
 #include "app/strings.h"
-#include "content/filebytes.h"
+#include "content/loading.h"
 #include "content/resources.h"
 #include "content/textreader.h"
-#include "platform/platform.h"
 
 i32 AllocateAnimationArrays(Animation* animation, i32 boneCount, i32 keyCount) {
     animation->boneCount = boneCount;
@@ -37,7 +36,8 @@ void FreeAnimation(Animation* animation) {
     *animation = {};
 }
 
-static i32 ReadBody(FileReader* reader, Animation* animation) {
+static i32 ReadBody(FileReader* reader, void* context) {
+    Animation* animation = (Animation*)context;
     char line[kLineCapacity];
     i32 bones = 0, keys = 0;
     if (!ReadSectionHeader(reader, line, kLineCapacity, "BONES ", &bones) ||
@@ -80,37 +80,12 @@ static i32 ReadBody(FileReader* reader, Animation* animation) {
 
 i32 ReadAnimationFile(Animation* animation, const char* path) {
     *animation = {};
-    i32 file = PlatformOpenFile(path);
-    if (file < 0) return 0;
-    FileReader reader;
-    if (!OpenReader(&reader, file, kReaderCapacityText)) {
-        PlatformCloseFile(file);
-        return 0;
-    }
-    i32 ok = ReadBody(&reader, animation);
-    CloseReader(&reader);
-    PlatformCloseFile(file);
+    i32 ok = ReadTextFile(path, kReaderCapacityText, ReadBody, animation);
     if (!ok) FreeAnimation(animation);
     return ok;
 }
 
 ResourceHandle LoadAnimation(const char* name) {
-    ResourceHandle found = FindByName(kKindAnimation, name);
-    if (found >= 0) return found;
-    char path[kPathCapacity];
-    BuildDataPath(path, "animations", name);
-    Animation scratch = {};
-    if (!NameStaysInDataDirectory(name) || !ReadAnimationFile(&scratch, path)) return -1;
-    ResourceHandle slot = AllocateAnimation();
-    if (slot < 0) {
-        FreeAnimation(&scratch);
-        return -1;
-    }
-    Animations.records[slot] = scratch;
-    if (!RegisterName(kKindAnimation, name, slot)) {
-        FreeAnimation(&Animations.records[slot]);
-        ReleaseAnimation(slot);
-        return -1;
-    }
-    return slot;
+    return LoadNamedRecord(&Animations, kKindAnimation, "animations", name, ReadAnimationFile,
+                           FreeAnimation, nullptr);
 }

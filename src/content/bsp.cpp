@@ -7,9 +7,8 @@
 #include <cstdlib>
 
 #include "app/strings.h"
-#include "content/filebytes.h"
+#include "content/loading.h"
 #include "content/textreader.h"
-#include "platform/platform.h"
 
 void FreeBspTree(BspTree* tree) {
     free(tree->nodes);
@@ -17,7 +16,8 @@ void FreeBspTree(BspTree* tree) {
     tree->nodeCount = 0;
 }
 
-static i32 ReadBody(FileReader* reader, BspTree* tree) {
+static i32 ReadBody(FileReader* reader, void* context) {
+    BspTree* tree = (BspTree*)context;
     char line[kLineCapacity];
     i32 planes = 0, nodes = 0;
     if (!ReadSectionHeader(reader, line, kLineCapacity, "PLANES ", &planes) ||
@@ -64,15 +64,5 @@ static i32 ReadBody(FileReader* reader, BspTree* tree) {
 
 i32 ReadBspFile(BspTree* tree, const char* path) {
     FreeBspTree(tree);
-    i32 file = PlatformOpenFile(path);
-    if (file < 0) return 0;
-    FileReader reader;
-    if (!OpenReader(&reader, file, kReaderCapacityText)) {
-        PlatformCloseFile(file);
-        return 0;
-    }
-    i32 ok = ReadBody(&reader, tree);
-    CloseReader(&reader);
-    PlatformCloseFile(file);
-    return ok;
+    return ReadTextFile(path, kReaderCapacityText, ReadBody, tree);
 }

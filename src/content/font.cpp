@@ -11,7 +11,7 @@
 #include "content/resources.h"
 #include "content/textreader.h"
 #include "content/texture.h"
-#include "platform/platform.h"
+#include "content/loading.h"
 
 static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth, i32 atlasHeight) {
     char line[kLineCapacity];
@@ -37,7 +37,14 @@ static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth,
 }
 
 // With atlas given, its size fields stand in for the IMAGE file, which is not read.
-static i32 ReadFont(FileReader* reader, Font* font, const Texture* given) {
+struct FontRead {
+    Font* font;
+    const Texture* given;
+};
+
+static i32 ReadFont(FileReader* reader, void* context) {
+    Font* font = ((FontRead*)context)->font;
+    const Texture* given = ((FontRead*)context)->given;
     char line[kLineCapacity];
     char image[100];
     i32 lineHeight = 0;
@@ -75,15 +82,6 @@ static i32 ReadFont(FileReader* reader, Font* font, const Texture* given) {
 i32 LoadFont(Font* font, const char* path) { return ReadFontFile(font, path, nullptr); }
 
 i32 ReadFontFile(Font* font, const char* path, const Texture* atlas) {
-    i32 file = PlatformOpenFile(path);
-    if (file < 0) return 0;
-    FileReader reader;
-    if (!OpenReader(&reader, file, kReaderCapacityText)) {
-        PlatformCloseFile(file);
-        return 0;
-    }
-    i32 ok = ReadFont(&reader, font, atlas);
-    CloseReader(&reader);
-    PlatformCloseFile(file);
-    return ok;
+    FontRead read = {font, atlas};
+    return ReadTextFile(path, kReaderCapacityText, ReadFont, &read);
 }

@@ -17,11 +17,10 @@
 
 #include "app/diagnostics.h"
 #include "app/strings.h"
-#include "content/filebytes.h"
+#include "content/loading.h"
 #include "content/resources.h"
 #include "content/textreader.h"
 #include "content/texture.h"
-#include "platform/platform.h"
 
 constexpr f32 kBoxExtreme = 3.4028235e38f;
 
@@ -160,11 +159,11 @@ void ComputeBoxes(Model* record) {
 namespace {
 
 struct ModelFile {
-    FileReader reader;
+    FileReader* reader;
     char line[kLineCapacity];
 };
 
-i32 NextLine(ModelFile* f) { return ReadContentLine(&f->reader, f->line, kLineCapacity); }
+i32 NextLine(ModelFile* f) { return ReadContentLine(f->reader, f->line, kLineCapacity); }
 
 i32 RangeFits(i32 first, i32 end, i32 count) { return first >= 0 && first <= end && end <= count; }
 
@@ -178,12 +177,15 @@ i32 OutOfMemory(void) {
     return 0;
 }
 
-i32 ReadBody(ModelFile* f, Model* m) {
+i32 ReadBody(FileReader* reader, void* context) {
+    ModelFile file = {reader, {}};
+    ModelFile* f = &file;
+    Model* m = (Model*)context;
     static const char* const kKeywords[7] = {"SUBSETS ", "COLLIDERS ", "OCCLUDERS ", "TRIANGLES ",
                                              "POINTS ", "UVS ", "WEIGHTS "};
     i32 counts[7];
     for (i32 i = 0; i < 7; i++) {
-        if (!ReadSectionHeader(&f->reader, f->line, kLineCapacity, kKeywords[i], &counts[i]) ||
+        if (!ReadSectionHeader(f->reader, f->line, kLineCapacity, kKeywords[i], &counts[i]) ||
             counts[i] < 0 || counts[i] > kMaxSectionCount) {
             LogError("Invalid file header");
             return 0;
@@ -307,40 +309,11 @@ i32 ReadBody(ModelFile* f, Model* m) {
 
 i32 ReadModelFile(Model* record, const char* path) {
     *record = {};
-    i32 file = PlatformOpenFile(path);
-    if (file < 0) return 0;
-    ModelFile f;
-    if (!OpenReader(&f.reader, file, kReaderCapacityText)) {
-        PlatformCloseFile(file);
-        return OutOfMemory();
-    }
-    i32 ok = ReadBody(&f, record);
-    CloseReader(&f.reader);
-    PlatformCloseFile(file);
+    i32 ok = ReadTextFile(path, kReaderCapacityText, ReadBody, record);
     if (!ok) FreeModel(record);
     return ok;
 }
 
 ResourceHandle LoadModel(const char* name) {
-    ResourceHandle found = FindByName(kKindModel, name);
-    if (found >= 0) return found;
-    char path[kPathCapacity];
-    BuildDataPath(path, "models", name);
-    Model scratch = {};
-    if (!NameStaysInDataDirectory(name) || !ReadModelFile(&scratch, path)) {
-        LogError("Failed to load %s \"%s\"", "model", path);
-        return -1;
-    }
-    ResourceHandle slot = AllocateModel();
-    if (slot < 0) {
-        FreeModel(&scratch);
-        return -1;
-    }
-    Models.records[slot] = scratch;
-    if (!RegisterName(kKindModel, name, slot)) {
-        FreeModel(&Models.records[slot]);
-        ReleaseModel(slot);
-        return -1;
-    }
-    return slot;
+    return LoadNamedRecord(&Models, kKindModel, "models", name, ReadModelFile, FreeModel, "model");
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "app/diagnostics.h"
-#include "content/filebytes.h"
+#include "content/loading.h"
 #include "content/resources.h"
 
 constexpr u32 kErrorFileNotFound = 0x80070002u;

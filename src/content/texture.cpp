@@ -16,7 +16,7 @@
 #include "app/diagnostics.h"
 #include "app/settings.h"
 #include "app/strings.h"
-#include "content/filebytes.h"
+#include "content/loading.h"
 #include "content/resources.h"
 
 static const u8 kBayer4[4][4] = {

@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "content/loading.h"
 #include "content/textreader.h"
-#include "platform/platform.h"
 
 // Deeper nesting than any world needs; it keeps the recursive parse off the stack's end.
 constexpr i32 kMaxXmlDepth = 64;
@@ -26,11 +26,11 @@ constexpr i32 kMaxXmlDepth = 64;
 namespace {
 
 struct XmlParser {
-    FileReader reader;
+    FileReader* reader;
     i32 depth;
 };
 
-i32 NextChar(XmlParser* p, char* c) { return ReadBytes(&p->reader, c, 1, 1); }
+i32 NextChar(XmlParser* p, char* c) { return ReadBytes(p->reader, c, 1, 1); }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -223,20 +223,16 @@ i32 ParseDocument(XmlParser* p, XmlDocument* document) {
     }
 }
 
+i32 ParseFile(FileReader* reader, void* document) {
+    XmlParser parser = {reader, 0};
+    return ParseDocument(&parser, (XmlDocument*)document);
+}
+
 }  // namespace
 
 i32 ReadXmlFile(XmlDocument* document, const char* path) {
     *document = {};
-    i32 file = PlatformOpenFile(path);
-    if (file < 0) return 0;
-    XmlParser parser = {};
-    if (!OpenReader(&parser.reader, file, kReaderCapacityXml)) {
-        PlatformCloseFile(file);
-        return 0;
-    }
-    i32 ok = ParseDocument(&parser, document);
-    CloseReader(&parser.reader);
-    PlatformCloseFile(file);
+    i32 ok = ReadTextFile(path, kReaderCapacityXml, ParseFile, document);
     if (!ok) FreeXmlDocument(document);
     return ok;
 }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/filebytes.h"
+#include "content/loading.h"
 
 SlotTable<DialogueScript> Dialogues;
 
@@ -91,24 +91,8 @@ i32 ReadDialogueFile(DialogueScript* script, const char* path) {
 }
 
 ResourceHandle LoadDialogue(const char* name) {
-    ResourceHandle found = FindByName(kKindDialogue, name);
-    if (found >= 0) return found;
-    char path[kPathCapacity];
-    BuildDataPath(path, "dialogues", name);
-    DialogueScript scratch = {};
-    if (!NameStaysInDataDirectory(name) || !ReadDialogueFile(&scratch, path)) return -1;
-    ResourceHandle slot = TakeSlot(&Dialogues);
-    if (slot < 0) {
-        FreeDialogueScript(&scratch);
-        return -1;
-    }
-    Dialogues.records[slot] = scratch;
-    if (!RegisterName(kKindDialogue, name, slot)) {
-        FreeDialogueScript(&Dialogues.records[slot]);
-        ReleaseSlot(&Dialogues, slot);
-        return -1;
-    }
-    return slot;
+    return LoadNamedRecord(&Dialogues, kKindDialogue, "dialogues", name, ReadDialogueFile,
+                           FreeDialogueScript, nullptr);
 }
 
 void ResetDialogueTable(void) {

@@ -1,5 +1,5 @@
-// Whole-file reading through the platform's open, read and close.
-#include "content/filebytes.h"
+// Whole-file and text-file reading through the platform's open, read and close.
+#include "content/loading.h"
 
 #include <cstdlib>
 
@@ -44,4 +44,18 @@ i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory) {
     *bytes = block;
     *size = used;
     return 1;
+}
+
+i32 ReadTextFile(const char* path, i32 capacity, i32 (*body)(FileReader*, void*), void* context) {
+    i32 file = PlatformOpenFile(path);
+    if (file < 0) return 0;
+    FileReader reader;
+    if (!OpenReader(&reader, file, capacity)) {
+        PlatformCloseFile(file);
+        return 0;
+    }
+    i32 ok = body(&reader, context);
+    CloseReader(&reader);
+    PlatformCloseFile(file);
+    return ok;
 }
