@@ -16,6 +16,7 @@
 #include "content/resources.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "render/occlusion.h"
 #include "render/render.h"
 #include "render/visibility.h"
 
@@ -32,12 +33,12 @@ extern "C" i32 __wrap__Z10IsOccludedPKf(const f32* box) {
     return hidden;
 }
 
-// In the courtyard, a little left of the path, facing the house front: the walls hide the
-// rooms' objects and every character, door and pickup, which are listed whatever the
-// rooms.
-static const f32 kViewpoint[3] = {-1.8f, 0.0f, 1.0f};
-static const f32 kViewYaw = 0.0f;
-static const f32 kViewPitch = -0.05f;
+// In the courtyard west of the house, facing its west wall with the south-west corner in
+// view: the wall hides the rooms' objects and every character, door and pickup (listed
+// whatever the rooms), while sky and courtyard still show past the corner.
+static const f32 kViewpoint[3] = {-13.0f, 0.0f, 8.0f};
+static const f32 kViewYaw = 1.57f;
+static const f32 kViewPitch = -0.1f;
 
 static void PlaceViewer(void) {
     Entity* player = &Entities.records[Player.entity];
@@ -62,6 +63,23 @@ static void Frame(benchmark::State& state) {
     state.SetLabel(OcclusionTestOn ? "occlusion on" : "IsOccluded forced to 0");
 }
 BENCHMARK(Frame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The price of the buffer alone at the same viewpoint: occluders of every listed object,
+// the reduction and clear, and the box tests.
+static void OcclusionPasses(benchmark::State& state) {
+    OcclusionTestOn = 1;
+    PlaceViewer();
+    RenderFrame();  // leaves this frame's camera and DrawList in place
+    for (auto _ : state) {
+        for (i32 i = 0; i < DrawList.count; i++)
+            DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
+        BuildOcclusionBuffer();
+        i32 hidden = 0;
+        for (i32 i = 0; i < DrawList.count; i++) hidden += IsOccluded(DrawList.items[i].worldBox);
+        benchmark::DoNotOptimize(hidden);
+    }
+}
+BENCHMARK(OcclusionPasses)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     std::error_code error;
