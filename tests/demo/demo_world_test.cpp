@@ -4,6 +4,7 @@
 // player starts; and the builder writes the same bytes every time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -291,7 +292,10 @@ TEST(DemoFiles, TheDataStaysSmall) {
 TEST(DemoFiles, TheBuilderWritesTheSameBytesEveryTime) {
     std::filesystem::path builder = std::filesystem::path(GW_RUN_DIR) / ".." / "tools" / "gw_worldgen";
     ASSERT_TRUE(std::filesystem::exists(builder));
-    std::filesystem::path scratch = std::filesystem::temp_directory_path() / "gw_demo_determinism";
+    // A directory of its own: other builds may run this test at the same time.
+    std::string unique = std::to_string(std::hash<std::string>()(GW_RUN_DIR)) + "_" +
+                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("gw_demo_determinism_" + unique);
     std::filesystem::remove_all(scratch);
     std::filesystem::path first = scratch / "a" / "gloamwick_data", second = scratch / "b" / "gloamwick_data";
     for (const auto& out : {first, second}) {
