@@ -300,3 +300,24 @@ TEST_F(Frame, DrawItemsArePlacedAtTheInterpolatedPose) {
     EXPECT_EQ(DrawList.items[0].pose.position[0], 0.5f);
     EXPECT_EQ(DrawList.items[0].pose.sinYaw, sinf(0.75f));
 }
+
+// ---- The death screen ----
+
+TEST_F(Frame, TheDeathScreenShiftsEveryPixelAndBlinksDead) {
+    UseScreen(64, 48);
+    BuildPatternFont(&DialogueFont);
+    Player.dead = 1;
+    Player.timeMark = 3.0f;
+    struct { f32 time; i32 text; } cases[] = {{3.5f, 0}, {4.5f, 1}, {5.5f, 0}, {6.9f, 1}};
+    for (auto c : cases) {
+        for (i32 i = 0; i < 64 * 48; i++) Framebuffer[i] = 0x001F;  // pure blue
+        Framebuffer[0] = 0x03E0;                                  // pure green
+        GameTime = c.time;
+        RenderFrame();
+        EXPECT_EQ(Framebuffer[0], 0x8000) << c.time;  // black (bit 15 is not shown)
+        EXPECT_EQ(Framebuffer[1], 0x7C00) << c.time;  // pure red
+        i32 white = 0;
+        for (i32 i = 0; i < 64 * 48; i++) white += Framebuffer[i] == 0xFFFF;
+        EXPECT_EQ(white > 0, c.text == 1) << c.time;
+    }
+}

@@ -288,8 +288,8 @@ TEST_F(Models_, AnUnsampleableAnimationDrawsUnanimated) {
     ResourceHandle h = AllocateAnimation();
     Animations.records[h].boneCount = 1;
     Animations.records[h].keyCount = 1;
-    Animations.records[h].keyTimes = (f32*)calloc(1, sizeof(f32));
-    Animations.records[h].keys = (BonePose*)calloc(1, sizeof(BonePose));
+    Animations.records[h].keyTimes = (f32*)FixtureAlloc(sizeof(f32));
+    Animations.records[h].keys = (BonePose*)FixtureAlloc(sizeof(BonePose));
     Entities.records[e].animation = h;
     Pose pose = AtOrigin();
     DrawModel(e, &pose, -1);

@@ -25,6 +25,12 @@ namespace {
 
 std::vector<u16> ScreenPixels;
 std::vector<f32> ScreenDepth;
+// Everything the fixture puts into records: kept reachable here (the tables forget it on
+// reset) and freed when the next screen is made. A plain block, so that it outlives the
+// static destructors and the leak check at exit still sees it.
+void** Owned;
+size_t OwnedCount;
+size_t OwnedCapacity;
 
 constexpr f32 kDegree = 0.017453292f;
 
@@ -32,7 +38,21 @@ inline u16 Rgb(i32 r, i32 g, i32 b) { return (u16)(0x8000 | r << 10 | g << 5 | b
 
 }  // namespace
 
+void* FixtureAlloc(size_t bytes) {
+    void* p = calloc(bytes > 0 ? bytes : 1, 1);
+    if (OwnedCount == OwnedCapacity) {
+        OwnedCapacity += 256;
+        Owned = (void**)realloc(Owned, sizeof(void*) * OwnedCapacity);
+    }
+    Owned[OwnedCount++] = p;
+    return p;
+}
+
 void UseScreen(i32 width, i32 height) {
+    for (size_t i = 0; i < OwnedCount; i++) free(Owned[i]);
+    OwnedCount = 0;
+    DialogueFont = {};
+    SystemFont = {};
     ScreenPixels.assign((size_t)width * (size_t)height, 0);
     ScreenDepth.assign((size_t)width * (size_t)height, 0.0f);
     Framebuffer = ScreenPixels.data();
@@ -75,7 +95,7 @@ ResourceHandle MakeTexture(i32 width, i32 height, TexelFill fill, u8 flags, u8 t
     Texture* t = &Textures.records[h];
     t->width = width;
     t->height = height;
-    t->pixels = (u16*)malloc(sizeof(u16) * (size_t)width * (size_t)height);
+    t->pixels = (u16*)FixtureAlloc(sizeof(u16) * (size_t)width * (size_t)height);
     for (i32 y = 0; y < height; y++)
         for (i32 x = 0; x < width; x++) t->pixels[y * width + x] = fill(x, y);
     t->widthF = (f32)width;
@@ -147,7 +167,7 @@ ResourceHandle ModelBuilder::Finish() {
     Model* m = &Models.records[h];
     auto copy = [](const auto& v) {
         using T = typename std::decay_t<decltype(v)>::value_type;
-        T* p = (T*)malloc(sizeof(T) * (v.size() > 0 ? v.size() : 1));
+        T* p = (T*)FixtureAlloc(sizeof(T) * v.size());
         if (!v.empty()) memcpy((void*)p, v.data(), sizeof(T) * v.size());
         return p;
     };
@@ -429,8 +449,8 @@ i32 BuildSkinnedScene(void) {
     Animation* a = &Animations.records[h];
     a->boneCount = 2;
     a->keyCount = 3;
-    a->keyTimes = (f32*)malloc(sizeof(f32) * 3);
-    a->keys = (BonePose*)calloc(6, sizeof(BonePose));
+    a->keyTimes = (f32*)FixtureAlloc(sizeof(f32) * 3);
+    a->keys = (BonePose*)FixtureAlloc(sizeof(BonePose) * 6);
     const f32 times[3] = {0.0f, 1.0f, 2.0f};
     const f32 bends[3] = {0.0f, 1.2f, 0.0f};
     for (i32 k = 0; k < 3; k++) {
@@ -449,7 +469,7 @@ void BuildPatternFont(Font* font) {
     font->lineHeight = 12;
     font->width = 128;
     font->height = 160;
-    font->pixels = (u16*)calloc((size_t)font->width * (size_t)font->height, sizeof(u16));
+    font->pixels = (u16*)FixtureAlloc(sizeof(u16) * (size_t)font->width * (size_t)font->height);
     for (i32 g = 1; g < 256; g++) {
         FontGlyph* glyph = &font->glyphs[g];
         i32 w = 4 + g % 4, h = 9;

@@ -9,8 +9,13 @@
 #include "platform/types.h"
 #include "render/pose.h"
 
+// Zero-filled storage for records made by tests, freed by the next UseScreen (the tables
+// do not free what their records point to).
+void* FixtureAlloc(size_t bytes);
+
 // Makes a width x height Framebuffer (cleared to 0) and DepthBuffer, builds the tables and
-// resets every table, the light cache, the occlusion buffer and the switches.
+// resets every table, the light cache, the occlusion buffer, the fonts and the switches,
+// freeing what the fixture allocated for the previous world.
 void UseScreen(i32 width, i32 height);
 
 // Puts the settings, the switches, the player's death, the light cache, the message line and
