@@ -85,8 +85,8 @@ TEST_F(WindowProcTest, EscapeWithTheMouseFreeClosesTheWindow) {
     WindowProc(WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(KeyState[VK_ESCAPE], 1);
     EXPECT_EQ(Headless.windowExists, 0);
-    EXPECT_EQ(Headless.quitPosted, 1);
-    EXPECT_EQ(Headless.quitCode, 0);
+    EXPECT_EQ(Headless.messages.quitPosted, 1);
+    EXPECT_EQ(Headless.messages.quitCode, 0);
 }
 
 TEST_F(WindowProcTest, EscapeCapturedThenFreedThenAgainQuits) {
@@ -114,20 +114,20 @@ TEST_F(WindowProcTest, KeyboardMenuIsSwallowedAndOtherCommandsAreNot) {
     EXPECT_EQ(Headless.windowExists, 1);
     WindowProc(WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(Headless.windowExists, 0);
-    EXPECT_EQ(Headless.quitPosted, 1);
+    EXPECT_EQ(Headless.messages.quitPosted, 1);
 }
 
 TEST_F(WindowProcTest, AltF4ClosesTheGame) {
     WindowProc(WM_SYSKEYDOWN, VK_MENU, 0);
     WindowProc(WM_SYSKEYDOWN, VK_F4, 0);
     EXPECT_EQ(Headless.windowExists, 0);
-    EXPECT_EQ(Headless.quitPosted, 1);
+    EXPECT_EQ(Headless.messages.quitPosted, 1);
 }
 
 TEST_F(WindowProcTest, CloseMessageDestroysTheWindow) {
     WindowProc(WM_CLOSE, 0, 0);
     EXPECT_EQ(Headless.windowExists, 0);
-    EXPECT_EQ(Headless.quitPosted, 1);
+    EXPECT_EQ(Headless.messages.quitPosted, 1);
 }
 
 // --- mouse buttons and wheel --------------------------------------------------------
@@ -255,8 +255,8 @@ TEST_F(WindowProcTest, PaintPresentsAtTheScale) {
 
 TEST_F(WindowProcTest, DestroyPostsQuitAndStopsPresentation) {
     PlatformDestroyWindow();
-    EXPECT_EQ(Headless.quitPosted, 1);
-    EXPECT_EQ(Headless.quitCode, 0);
+    EXPECT_EQ(Headless.messages.quitPosted, 1);
+    EXPECT_EQ(Headless.messages.quitCode, 0);
     i32 before = Headless.presentCount;
     WindowProc(WM_PAINT, 0, 0);
     EXPECT_EQ(Headless.presentCount, before);

@@ -59,7 +59,7 @@ TEST_F(HeadlessTest, CloseCommandGoesThroughCloseToDestroy) {
     const std::vector<u32> expected = {WM_CLOSE, WM_DESTROY};
     EXPECT_EQ(gSeen, expected);
     EXPECT_EQ(Headless.windowExists, 0);
-    EXPECT_EQ(Headless.quitCode, 3);
+    EXPECT_EQ(Headless.messages.quitCode, 3);
 }
 
 TEST_F(HeadlessTest, SystemKeysOfferTheMenuOrTheCloseCommand) {

@@ -2,6 +2,7 @@
 // and the records of what the program asked of the window, the mouse and the error box.
 #pragma once
 
+#include "platform/common/message_queue.h"
 #include "platform/platform.h"
 
 // Everything the headless backend knows. Tests read it freely and may set the fields
@@ -26,12 +27,7 @@ struct HeadlessRecord {
     i32 titleChanges;
 
     // Message queue: input pushed by the test, then WM_QUIT, then WM_PAINT.
-    PlatformMessage queue[1024];
-    i32 queueHead;
-    i32 queueCount;
-    i32 quitPosted;
-    i32 quitCode;
-    i32 paintPending;
+    MessageQueue messages;
     i32 invalidations;
 
     // Presentation: the last frame shown (a copy) and how.

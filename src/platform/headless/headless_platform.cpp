@@ -24,14 +24,7 @@ void HeadlessReset(void) {
 }
 
 i32 HeadlessPushMessage(u32 message, u64 wParam, i64 lParam) {
-    i32 capacity = (i32)(sizeof(Headless.queue) / sizeof(Headless.queue[0]));
-    if (Headless.queueCount >= capacity) return 0;
-    PlatformMessage* slot = &Headless.queue[(Headless.queueHead + Headless.queueCount) % capacity];
-    slot->message = message;
-    slot->wParam = wParam;
-    slot->lParam = lParam;
-    Headless.queueCount++;
-    return 1;
+    return QueuePush(&Headless.messages, message, wParam, lParam);
 }
 
 void HeadlessSetSeconds(f64 seconds) {
@@ -110,33 +103,12 @@ void PlatformDestroyWindow(void) {
     proc(WM_DESTROY, 0, 0);
     Headless.windowExists = 0;
     Headless.windowShown = 0;
-    Headless.paintPending = 0;
+    Headless.messages.paintPending = 0;
     Headless.mouseCaptured = 0;
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
-    i32 capacity = (i32)(sizeof(Headless.queue) / sizeof(Headless.queue[0]));
-    if (Headless.queueCount > 0) {
-        *message = Headless.queue[Headless.queueHead];
-        Headless.queueHead = (Headless.queueHead + 1) % capacity;
-        Headless.queueCount--;
-        return 1;
-    }
-    if (Headless.quitPosted) {
-        Headless.quitPosted = 0;
-        message->message = WM_QUIT;
-        message->wParam = (u64)(i64)Headless.quitCode;
-        message->lParam = 0;
-        return 1;
-    }
-    if (Headless.paintPending && Headless.windowExists) {
-        Headless.paintPending = 0;
-        message->message = WM_PAINT;
-        message->wParam = 0;
-        message->lParam = 0;
-        return 1;
-    }
-    return 0;
+    return QueueTake(&Headless.messages, Headless.windowExists, message);
 }
 
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
@@ -150,8 +122,8 @@ i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
 }
 
 void PlatformPostQuit(i32 exitCode) {
-    Headless.quitPosted = 1;
-    Headless.quitCode = exitCode;
+    Headless.messages.quitPosted = 1;
+    Headless.messages.quitCode = exitCode;
 }
 
 void PlatformSetWindowTitle(const char* title) {
@@ -166,7 +138,7 @@ void PlatformGetClientSize(i32* width, i32* height) {
 
 void PlatformInvalidate(void) {
     Headless.invalidations++;
-    if (Headless.windowExists) Headless.paintPending = 1;
+    if (Headless.windowExists) Headless.messages.paintPending = 1;
 }
 
 void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/common/default_proc.h"
+#include "platform/common/message_queue.h"
 #include "platform/common/pixels.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_keys.h"
@@ -23,12 +24,7 @@ static PixelTables gPixelTables;
 
 static PlatformWindowProc gProc;
 
-static PlatformMessage gQueue[512];
-static i32 gQueueHead;
-static i32 gQueueCount;
-static i32 gQuitPosted;
-static i32 gQuitCode;
-static i32 gPaintPending;
+static MessageQueue gMessages;
 
 // Which sides (bit 0 left, bit 1 right) of Shift, Ctrl and Alt are down, so that the
 // generic code goes down with the first side and up with the last.
@@ -92,7 +88,7 @@ static void DestroySdlWindow(void) {
     gWindow = NULL;
     gTextureWidth = 0;
     gTextureHeight = 0;
-    gPaintPending = 0;
+    gMessages.paintPending = 0;
     gGrabMode = 0;
 }
 
@@ -139,7 +135,7 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
 void PlatformShowWindow(void) {
     if (!gWindow) return;
     SDL_ShowWindow(gWindow);
-    gPaintPending = 1;
+    gMessages.paintPending = 1;
 }
 
 void PlatformDestroyWindow(void) {
@@ -152,15 +148,8 @@ void PlatformDestroyWindow(void) {
 
 // --- messages ---------------------------------------------------------------------
 
-static void Enqueue(u32 message, u64 wParam, i64 lParam) {
-    i32 capacity = (i32)(sizeof(gQueue) / sizeof(gQueue[0]));
-    if (gQueueCount >= capacity) return;  // a flood of input beyond a whole pass is dropped
-    PlatformMessage* slot = &gQueue[(gQueueHead + gQueueCount) % capacity];
-    slot->message = message;
-    slot->wParam = wParam;
-    slot->lParam = lParam;
-    gQueueCount++;
-}
+// A flood of input beyond a whole queue in one pass is dropped.
+static void Enqueue(u32 message, u64 wParam, i64 lParam) { QueuePush(&gMessages, message, wParam, lParam); }
 
 static i16 ClampI16(i32 v) { return (i16)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
@@ -244,7 +233,7 @@ static void TranslateEvent(const SDL_Event* event) {
     }
     case SDL_WINDOWEVENT:
         if (event->window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
-        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gPaintPending = 1;
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gMessages.paintPending = 1;
         break;
     case SDL_QUIT:
         // Termination requests and the last window's close take the close path too.
@@ -256,32 +245,12 @@ static void TranslateEvent(const SDL_Event* event) {
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
-    i32 capacity = (i32)(sizeof(gQueue) / sizeof(gQueue[0]));
-    if (gQueueCount == 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (gMessages.count == 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event event;
-        while (gQueueCount < capacity - 4 && SDL_PollEvent(&event)) TranslateEvent(&event);
+        // Each event becomes at most one message; stop while there is room for it.
+        while (QueueSpace(&gMessages) > 0 && SDL_PollEvent(&event)) TranslateEvent(&event);
     }
-    if (gQueueCount > 0) {
-        *message = gQueue[gQueueHead];
-        gQueueHead = (gQueueHead + 1) % capacity;
-        gQueueCount--;
-        return 1;
-    }
-    if (gQuitPosted) {
-        gQuitPosted = 0;
-        message->message = WM_QUIT;
-        message->wParam = (u64)(i64)gQuitCode;
-        message->lParam = 0;
-        return 1;
-    }
-    if (gPaintPending && gWindow) {
-        gPaintPending = 0;
-        message->message = WM_PAINT;
-        message->wParam = 0;
-        message->lParam = 0;
-        return 1;
-    }
-    return 0;
+    return QueueTake(&gMessages, gWindow != NULL, message);
 }
 
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
@@ -295,8 +264,8 @@ i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
 }
 
 void PlatformPostQuit(i32 exitCode) {
-    gQuitPosted = 1;
-    gQuitCode = exitCode;
+    gMessages.quitPosted = 1;
+    gMessages.quitCode = exitCode;
 }
 
 void PlatformSetWindowTitle(const char* title) {
@@ -309,7 +278,7 @@ void PlatformGetClientSize(i32* width, i32* height) {
     if (gWindow) SDL_GetWindowSize(gWindow, width, height);
 }
 
-void PlatformInvalidate(void) { gPaintPending = 1; }
+void PlatformInvalidate(void) { gMessages.paintPending = 1; }
 
 // --- presentation -----------------------------------------------------------------
 
