@@ -82,58 +82,69 @@ void AddClick(Sound* s, Rng* rng, f32 start, f32 amp, f32 length) {
         s->samples[first + i] += amp * NextRange(rng, -1, 1) * (1.0f - (f32)i / n);
 }
 
-// Footstep or landing on a material (0 stone .. 5 ceramic); heavy is a landing.
-Sound Step(i32 material, i32 variant, bool heavy) {
-    const i32 rate = 22050;
-    Sound s = MakeSound(rate, heavy ? 0.45f : 0.3f);
-    Rng rng = MakeRng(1000 + material * 37 + variant * 11 + (heavy ? 500 : 0));
-    f32 pitch = 1.0f + (variant - 1.5f) * 0.07f + NextRange(&rng, -0.03f, 0.03f);
-    f32 g = heavy ? 1.6f : 1.0f;
-    // The scuff that comes before the strike differs from variant to variant.
-    f32 scuff = 0.004f + 0.012f * (variant % 2);
+// One strike of a foot on a material (0 stone .. 5 ceramic), added to out from `start` on,
+// scaled by amp; g > 1 makes it heavier.
+void Strike(Sound* out, Rng* rng, i32 material, f32 start, f32 pitch, f32 g, f32 amp) {
+    const i32 rate = out->rate;
+    Sound s = MakeSound(rate, (f32)Frames(*out) / rate);
+    f32 scuff = start;
     switch (material) {
         case 0:  // stone: hard click, gritty high noise, a little body
-            AddNoise(&s, &rng, 0, 0.002f, 0.012f, BandPass(rate, 5000 * pitch, 1.0f), 0.3f);
-            AddClick(&s, &rng, scuff, 0.8f, 0.002f);
-            AddNoise(&s, &rng, scuff, 0.001f, 0.045f * g, BandPass(rate, 2400 * pitch, 1.4f), 1.0f);
+            AddNoise(&s, rng, 0, 0.002f, 0.012f, BandPass(rate, 5000 * pitch, 1.0f), 0.3f);
+            AddClick(&s, rng, scuff, 0.8f, 0.002f);
+            AddNoise(&s, rng, scuff, 0.001f, 0.045f * g, BandPass(rate, 2400 * pitch, 1.4f), 1.0f);
             AddMode(&s, scuff, 140 * pitch, 0.35f * g, 0.03f * g);
             break;
         case 1:  // packed earth: muffled crunch of grains
-            for (i32 k = 0; k < 10 + variant * 3; k++)
-                AddClick(&s, &rng, scuff + NextRange(&rng, 0, 0.06f), NextRange(&rng, 0.1f, 0.35f), 0.001f);
-            AddNoise(&s, &rng, scuff, 0.004f, 0.05f * g, LowPass(rate, 900 * pitch, 0.8f), 1.0f);
+            for (i32 k = 0; k < (i32)(14 * pitch); k++)
+                AddClick(&s, rng, scuff + NextRange(rng, 0, 0.06f), NextRange(rng, 0.1f, 0.35f), 0.001f);
+            AddNoise(&s, rng, scuff, 0.004f, 0.05f * g, LowPass(rate, 900 * pitch, 0.8f), 1.0f);
             AddMode(&s, scuff, 90 * pitch, 0.4f * g, 0.04f * g);
             for (f32& v : s.samples) v *= 0.9f;
             break;
         case 2:  // wood: hollow knock of the boards
-            AddClick(&s, &rng, scuff, 0.5f, 0.002f);
+            AddClick(&s, rng, scuff, 0.5f, 0.002f);
             AddMode(&s, scuff, 190 * pitch, 0.7f * g, 0.05f * g);
             AddMode(&s, scuff, 420 * pitch, 0.35f, 0.03f);
             AddMode(&s, scuff, 730 * pitch, 0.15f, 0.02f);
-            AddNoise(&s, &rng, scuff, 0.001f, 0.02f, BandPass(rate, 1500 * pitch, 1.0f), 0.4f);
+            AddNoise(&s, rng, scuff, 0.001f, 0.02f, BandPass(rate, 1500 * pitch, 1.0f), 0.4f);
             break;
         case 3: {  // metal plates: a ringing clang
-            AddClick(&s, &rng, scuff, 0.6f, 0.0015f);
+            AddClick(&s, rng, scuff, 0.6f, 0.0015f);
             f32 modes[4] = {620, 1130, 1790, 2870};
             for (i32 m = 0; m < 4; m++)
-                AddMode(&s, scuff, modes[m] * pitch * (1 + 0.02f * variant * m), 0.35f / (m + 1) * g,
+                AddMode(&s, scuff, modes[m] * pitch * (1 + 0.15f * (pitch - 1) * m), 0.35f / (m + 1) * g,
                         0.12f / (m * 0.5f + 1) * g);
-            AddNoise(&s, &rng, scuff, 0.001f, 0.02f, BandPass(rate, 3500, 1.0f), 0.3f);
+            AddNoise(&s, rng, scuff, 0.001f, 0.02f, BandPass(rate, 3500, 1.0f), 0.3f);
             break;
         }
         case 4:  // carpet: soft thud, no ring
-            AddNoise(&s, &rng, 0, 0.015f, 0.05f * g, LowPass(rate, 380 * pitch, 0.7f), 1.0f);
+            AddNoise(&s, rng, 0, 0.015f, 0.05f * g, LowPass(rate, 380 * pitch, 0.7f), 1.0f);
             AddMode(&s, 0.01f, 80 * pitch, 0.25f * g, 0.04f);
             for (f32& v : s.samples) v *= 0.6f;
             break;
         default:  // ceramic tiles: bright tick with a short glassy ring
-            AddClick(&s, &rng, scuff, 1.0f, 0.001f);
+            AddClick(&s, rng, scuff, 1.0f, 0.001f);
             AddMode(&s, scuff, 2900 * pitch, 0.3f, 0.02f);
             AddMode(&s, scuff, 4700 * pitch, 0.2f, 0.012f);
-            AddNoise(&s, &rng, scuff, 0.001f, 0.03f * g, BandPass(rate, 3200 * pitch, 2.0f), 0.7f);
+            AddNoise(&s, rng, scuff, 0.001f, 0.03f * g, BandPass(rate, 3200 * pitch, 2.0f), 0.7f);
             AddMode(&s, scuff, 160 * pitch, 0.2f * g, 0.025f);
             break;
     }
+    for (size_t i = 0; i < s.samples.size(); i++) out->samples[i] += s.samples[i] * amp;
+}
+
+// Footstep or landing on a material; heavy is a landing. The four variants differ in
+// pitch, in the scuff before the heel strikes, and in whether and when the toe follows.
+Sound Step(i32 material, i32 variant, bool heavy) {
+    const i32 rate = 22050;
+    Sound s = MakeSound(rate, heavy ? 0.45f : 0.3f);
+    Rng rng = MakeRng(1000 + material * 37 + variant * 11 + (heavy ? 500 : 0));
+    f32 pitch = 1.0f + (variant - 1.5f) * 0.1f + NextRange(&rng, -0.03f, 0.03f);
+    f32 g = heavy ? 1.6f : 1.0f;
+    f32 heel = 0.004f + 0.012f * (variant % 2);
+    Strike(&s, &rng, material, heel, pitch, g, 1.0f);
+    if (!heavy && variant >= 2) Strike(&s, &rng, material, heel + 0.028f + 0.018f * (variant - 2), pitch * 1.12f, 0.7f, 0.45f);
     if (heavy) AddMode(&s, 0, 60, 0.6f, 0.08f);  // the body's weight
     Normalise(&s, material == 4 ? 0.45f : (heavy ? 0.85f : 0.7f));
     return s;
