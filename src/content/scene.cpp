@@ -3,8 +3,8 @@
 // Each room is read in three passes: its statics first (so they form the room's entity
 // range whatever their place in the file), then objects, portals, lights, actors, doors
 // and pickups in file order, then its nested rooms, depth first. A nested room's BSP root
-// must name a node of the tree, and an animated model must not use more bones than its
-// animation has; either fails the scene.
+// must name a node of the tree, or the scene fails. (A model whose weights name more bones
+// than its animation has still loads; drawing shows it unanimated.)
 #include "content/scene.h"
 
 #include <cmath>
@@ -23,8 +23,6 @@ constexpr f32 kDegreesToRadians = 0.017453292f;
 constexpr i32 kAttributeScanLength = 128;
 
 i32 ReadEntityAttributes(const XmlElement* element, i32 entity) {
-    const char* modelName = nullptr;
-    const char* animationName = nullptr;
     for (i32 i = 0; i < element->attributeCount; i++) {
         const XmlAttribute* a = &element->attributes[i];
         Entity* e = &Entities.records[entity];
@@ -43,21 +41,11 @@ i32 ReadEntityAttributes(const XmlElement* element, i32 entity) {
             ResourceHandle model = LoadModel(a->value);
             if (model < 0) return 0;
             Entities.records[entity].model = model;
-            modelName = a->value;
         } else if (XmlNameIs(a->name, "animation")) {
             ResourceHandle animation = LoadAnimation(a->value);
             if (animation < 0) return 0;
             Entities.records[entity].animation = animation;
-            animationName = a->value;
         }
-    }
-    // Skinning indexes the animation's bones by the model's weights.
-    const Entity* e = &Entities.records[entity];
-    if (e->model > 0 && e->animation > 0 &&
-        Models.records[e->model].skinBoneCount > Animations.records[e->animation].boneCount) {
-        LogError("Model \"%s\" uses more bones than animation \"%s\" has",
-                 modelName ? modelName : "", animationName ? animationName : "");
-        return 0;
     }
     return 1;
 }

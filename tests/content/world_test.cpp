@@ -266,18 +266,16 @@ TEST_F(World, DoorsActorsAndPickups) {
     EXPECT_EQ(Portals.records[1].door, -1);
 }
 
-TEST_F(World, AnimatedModelNeedsEnoughBones) {
+TEST_F(World, AnimatedModelWithMoreBonesThanItsAnimationStillLoads) {
     Write("models/skinned.txt",
           "SUBSETS 0\nCOLLIDERS 0\nOCCLUDERS 0\nTRIANGLES 1\nPOINTS 3\nUVS 0\nWEIGHTS 1\n"
           "0 1 2\n0 0 0\n1 0 0\n0 1 0\n2 1 0 0 0\n0 1\n0 1\n0 1\n");
     Write("animations/one.txt", "BONES 1\nFRAMES 1\nHIERARCHY -1\n0\n0 0 0 0 0 0 1\n");
-    Write("animations/three.txt",
-          "BONES 3\nFRAMES 1\nHIERARCHY -1 0 1\n0\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n0 0 0 0 0 0 1\n");
-    EXPECT_EQ(Scene("<scene bsp=\"world.bsp\"><actor model=\"skinned.txt\" animation=\"one.txt\"/></scene>"), 0);
-    EXPECT_EQ(Errors(), "Model \"skinned.txt\" uses more bones than animation \"one.txt\" has\n");
-    FreeContent();
-    ReserveStartupSlots();
-    EXPECT_EQ(Scene("<scene bsp=\"world.bsp\"><actor animation=\"three.txt\" model=\"skinned.txt\"/></scene>"), 1);
+    EXPECT_EQ(Scene("<scene bsp=\"world.bsp\"><actor model=\"skinned.txt\" animation=\"one.txt\"/></scene>"), 1);
+    EXPECT_EQ(Errors(), "");
+    const Entity& actor = Entities.records[Entities.count - 1];
+    EXPECT_EQ(Models.records[actor.model].skinBoneCount, 3);
+    EXPECT_EQ(Animations.records[actor.animation].boneCount, 1);
 }
 
 // --- A complete small world ---------------------------------------------------------------
