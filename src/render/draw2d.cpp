@@ -8,6 +8,7 @@
 #include "app/framebuffer.h"
 #include "game/state.h"
 #include "render/render.h"
+#include "render/scalar.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ inline f32 RoundAway(f32 x) { return roundf(x); }
 
 inline i32 ClampInt(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-inline f32 ClampF(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "app/framebuffer.h"
 #include "app/settings.h"
 #include "render/render.h"
+#include "render/scalar.h"
 #include "render/tables.h"
 
 #if defined(__SSE2__)
@@ -62,7 +63,6 @@ inline i32 FloorToInt(f32 x) {
 // trunc as a float, exact for every finite value.
 inline f32 TruncF(f32 x) { return fabsf(x) < 8388608.0f ? (f32)(i32)x : x; }
 
-inline f32 Clamp(f32 x, f32 lo, f32 hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 // Row of the shading tables for a darkness; 0..63 whatever the darkness (NaN gives 0).
 inline i32 ShadeRow(f32 d) {
@@ -149,7 +149,7 @@ void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, 
         }
         if (texel & 0x8000) {
             f32 d = dw * z;
-            if (kDither) d = Clamp(d + dither[x & 3] * 0.03125f, 0.0f, 1.0f);
+            if (kDither) d = ClampF(d + dither[x & 3] * 0.03125f, 0.0f, 1.0f);
             const u8* dim = Dim[ShadeRow(d)];
             u32 red = tintR[dim[(texel >> 10) & 31]];
             u32 green = dim[(texel >> 5) & 31];
@@ -201,8 +201,8 @@ void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint*
     f32 span = b->x - a->x;
     if (!(span > 0.0f)) return;
     const f32 width = (f32)FramebufferWidth;
-    f32 firstF = Clamp(ceilf(a->x - 0.5f), 0.0f, width);
-    f32 endF = Clamp(floorf(b->x - 0.5f) + 1.0f, 0.0f, width);
+    f32 firstF = ClampF(ceilf(a->x - 0.5f), 0.0f, width);
+    f32 endF = ClampF(floorf(b->x - 0.5f) + 1.0f, 0.0f, width);
     i32 first = (i32)firstF, end = (i32)endF;
     if (first >= end) return;
     f32 f = ((f32)first + 0.5f - a->x) / span;
@@ -229,9 +229,9 @@ void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     if (v1->y > v2->y) { swap = v1; v1 = v2; v2 = swap; }
 
     const f32 height = (f32)FramebufferHeight;
-    i32 first = (i32)Clamp(ceilf(v0->y - 0.5f), 0.0f, height);
-    i32 split = (i32)Clamp(ceilf(v1->y - 0.5f), 0.0f, height);
-    i32 end = (i32)Clamp(ceilf(v2->y - 0.5f), 0.0f, height);
+    i32 first = (i32)ClampF(ceilf(v0->y - 0.5f), 0.0f, height);
+    i32 split = (i32)ClampF(ceilf(v1->y - 0.5f), 0.0f, height);
+    i32 end = (i32)ClampF(ceilf(v2->y - 0.5f), 0.0f, height);
     if (first >= end) return;
 
     EdgePoint top, mid, bottom;

@@ -10,6 +10,7 @@
 #include "content/resources.h"
 #include "game/state.h"
 #include "render/camera.h"
+#include "render/scalar.h"
 
 DrawItemList DrawList;
 i32 CameraArea;
@@ -58,7 +59,6 @@ inline void Widen(f32 bound[4], f32 x, f32 y) {
 inline f32 PortalScreenX(f32 x, f32 depth) { return (x * Camera.focal / depth + 0.5f) * Camera.scale + Camera.xOffset; }
 inline f32 PortalScreenY(f32 y, f32 depth) { return (y * Camera.focal / depth + 0.5f) * Camera.scale + Camera.yOffset; }
 
-inline f32 ClampF(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 

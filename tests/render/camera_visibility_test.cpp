@@ -310,7 +310,7 @@ TEST_F(Frame, TheDeathScreenShiftsEveryPixelAndBlinksDead) {
     Player.timeMark = 3.0f;
     struct { f32 time; i32 text; } cases[] = {{3.5f, 0}, {4.5f, 1}, {5.5f, 0}, {6.9f, 1}};
     for (auto c : cases) {
-        for (i32 i = 0; i < 64 * 48; i++) Framebuffer[i] = 0x001F;  // pure blue
+        FillScreen(0x001F);  // pure blue
         Framebuffer[0] = 0x03E0;                                  // pure green
         GameTime = c.time;
         RenderFrame();

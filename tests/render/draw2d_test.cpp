@@ -156,7 +156,7 @@ TEST_F(Draw2d, TheMessageIsWhiteThenFadesThenGoes) {
         {10.0f, 1, 0xFFFF}, {12.79f, 1, 0xFFFF}, {12.9f, 1, FadeColour(15)}, {13.0f, 1, FadeColour(0)}, {13.01f, 0, 0},
     };
     for (auto c : cases) {
-        for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0;
+        FillScreen(0);
         GameTime = c.time;
         DrawMessage();
         i32 drawn = 0;
@@ -177,7 +177,7 @@ TEST_F(Draw2d, ALongMessageKeepsItsFirst99Bytes) {
     text[98] = 'c';
     text[99] = 'd';
     auto render = [&](auto draw) {
-        for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0;
+        FillScreen(0);
         draw();
         return std::vector<u16>(Framebuffer, Framebuffer + kW * kH);
     };

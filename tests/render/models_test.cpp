@@ -59,7 +59,7 @@ i32 DrawnPixels() {
 void LookFromOrigin() {
     PlacePlayer(0, 1.75f, 0, 0, 0);
     RenderFrame();
-    for (i32 i = 0; i < FramebufferWidth * FramebufferHeight; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0;
+    FillScreen(0);
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ TEST_F(Models_, BackFacesAreCulledUnlessTwoSided) {
     DrawModel(front, &pose, -1);
     EXPECT_GT(DrawnPixels(), 0);
     Pose turned = {{0, 0, 4}, 0.0f, -1.0f, 0.0f, 1.0f};  // half a turn: seen from behind
-    for (i32 i = 0; i < 64 * 48; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0;
+    FillScreen(0);
     i32 back = AddEntity(FacingQuad(plain, 2.0f), 0, 0, 0);
     DrawModel(back, &turned, -1);
     EXPECT_EQ(DrawnPixels(), 0);
@@ -254,7 +254,7 @@ TEST_F(Models_, AFrameDrawsTranslucentTrianglesFarToNear) {
     AddUnassignedObject(nearPane);
     AddUnassignedObject(farPane);
     LightingEnabled = 0;
-    for (i32 i = 0; i < 64 * 48; i++) Framebuffer[i] = 0x8000;
+    FillScreen(0x8000);
     PlacePlayer(0, 1.75f, 0, 0, 0);
     RenderFrame();
     u16 c = Framebuffer[24 * 64 + 32];
@@ -275,7 +275,7 @@ TEST_F(Models_, ANearClippedQuadStillDrawsAndAllNearDrawsNothing) {
     Pose pose = AtOrigin();
     DrawModel(e, &pose, -1);
     EXPECT_GT(DrawnPixels(), 0);
-    for (i32 i = 0; i < 64 * 48; i++) Framebuffer[i] = 0;
+    FillScreen(0);
     i32 tooNear = AddEntity(FacingQuad(t, 0.005f), 0, 0, 0);
     DrawModel(tooNear, &pose, -1);
     EXPECT_EQ(DrawnPixels(), 0);

@@ -2,6 +2,7 @@
 // blending.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -32,7 +33,7 @@ class Rasterizer : public ::testing::Test {
     u16 Pixel(i32 x, i32 y) const { return Framebuffer[y * kW + x]; }
     f32 Depth(i32 x, i32 y) const { return DepthBuffer[y * kW + x]; }
     void Clear() {
-        for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0.0f;
+        FillScreen(0);
     }
     std::set<std::pair<i32, i32>> Drawn() const {
         std::set<std::pair<i32, i32>> s;
@@ -104,6 +105,12 @@ TEST_F(Rasterizer, DegenerateAndOffScreenTrianglesDrawNothingOutside) {
     RasterVertex d = {-1e9f, -1e9f, 1, 0, 0, 0}, e = {1e9f, -1e9f, 1, 0, 0, 0}, f = {0, 1e9f, 1, 0, 0, 0};
     DrawTriangle(t, 40, 0, &d, &e, &f);
     EXPECT_EQ(Drawn().size(), (size_t)(kW * kH));
+    // Coordinates that are not numbers (broken data) draw nothing rather than run wild.
+    Clear();
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    RasterVertex g = {nan, 1, 1, 0, 0, 0}, h = {30, nan, 1, 0, 0, 0}, i = {5, 20, 1, 0, 0, 0};
+    DrawTriangle(t, 40, 0, &g, &h, &i);
+    EXPECT_TRUE(Drawn().empty());
 }
 
 // ---- Depth ----
@@ -190,7 +197,7 @@ TEST_F(Rasterizer, LightDitherLeavesPixelZeroZeroAndOffsetsZeroThreeMost) {
 
 TEST_F(Rasterizer, BlendLevel56OverBlackRoundsAndKeepsDepth) {
     const Texture* t = Tex(Grey);
-    for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0x8000;
+    FillScreen(0x8000);
     Spot(t, 5, 5, 0, 0, 0.0f, 56, 1.0f);
     u16 src = Shade(Grey(0, 0), 0, 40);
     u16 expected = (u16)(0x8000 | ((56 * ((src >> 10) & 31) + 32) >> 6) << 10 |

@@ -90,6 +90,10 @@ void RestoreDefaults(void) {
     GameTime = 0.0f;
 }
 
+void FillScreen(u16 colour) {
+    for (size_t i = 0; i < ScreenPixels.size(); i++) Framebuffer[i] = colour, DepthBuffer[i] = 0.0f;
+}
+
 ResourceHandle MakeTexture(i32 width, i32 height, TexelFill fill, u8 flags, u8 translucency, f32 fixedLight) {
     ResourceHandle h = AllocateTexture();
     Texture* t = &Textures.records[h];

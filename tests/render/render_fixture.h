@@ -22,6 +22,9 @@ void UseScreen(i32 width, i32 height);
 // GameTime back to their defaults, so that later tests in the same process start as usual.
 void RestoreDefaults(void);
 
+// Sets every Framebuffer pixel to colour and every DepthBuffer value to 0.
+void FillScreen(u16 colour);
+
 // A power-of-two texture filled by fill(x, y); returns its handle.
 typedef u16 (*TexelFill)(i32 x, i32 y);
 ResourceHandle MakeTexture(i32 width, i32 height, TexelFill fill, u8 flags = 0, u8 translucency = 0,
