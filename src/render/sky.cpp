@@ -9,7 +9,8 @@
 #include "render/camera.h"
 #include "render/occlusion.h"
 
-i32 SkyFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
+// Inlined into the pixel loop; SkyFace is the same choice for callers outside.
+static inline i32 ChooseFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
     f32 ax = fabsf(dx), ay = fabsf(dy), am = fabsf(m);
     if (ax >= ay && ax >= am) {
         *a = (dx > 0 ? m : -m) / ax;
@@ -25,6 +26,8 @@ i32 SkyFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
     *b = dy / am;
     return m > 0 ? 4 : 5;
 }
+
+i32 SkyFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) { return ChooseFace(dx, dy, m, a, b); }
 
 void DrawSky(void) {
     i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
@@ -57,11 +60,13 @@ void DrawSky(void) {
                     f32 dx = nx * cy + t * sy;
                     f32 m = nx * sy - t * cy;
                     f32 a, b;
-                    const Texture* tex = faces[SkyFace(dx, dy, m, &a, &b)];
+                    const Texture* tex = faces[ChooseFace(dx, dy, m, &a, &b)];
+                    // a and b lie in [-1, 1] (the divisor is the largest magnitude), so s
+                    // and r are never negative and truncation is the floor.
                     f32 s = (a + 1.0f) * 0.5f;
                     f32 r = (b + 1.0f) * 0.5f;
-                    i32 column = (i32)floorf(s * tex->widthF) & tex->widthMask;
-                    i32 row = (i32)floorf(r * tex->heightF) & tex->heightMask;
+                    i32 column = (i32)(s * tex->widthF) & tex->widthMask;
+                    i32 row = (i32)(r * tex->heightF) & tex->heightMask;
                     out[x] = tex->pixels[row * tex->width + column];
                 }
             }
