@@ -30,6 +30,74 @@
 // ---------------------------------------------------------------------------------------
 // Start-up
 
+static const char* const kMaterialNames[6] = {"stone", "ground", "wood", "metal", "carpet", "ceramic"};
+
+static i32 LoadNamedSound(ResourceHandle* slot, const char* name) {
+    *slot = LoadSound(name);
+    return *slot != -1;
+}
+
+// The 37 built-in sounds in their fixed order: doors, footsteps by material and variant,
+// landings by material, then hurt, death and mantling.
+static i32 LoadNamedSounds(void) {
+    if (!LoadNamedSound(&NamedSounds.doorOpening, "door_opening.wav") ||
+        !LoadNamedSound(&NamedSounds.doorClosing, "door_closing.wav") ||
+        !LoadNamedSound(&NamedSounds.doorLocked, "door_locked.wav") ||
+        !LoadNamedSound(&NamedSounds.doorUnlock, "door_unlock.wav"))
+        return 0;
+    char name[64];
+    for (i32 m = 0; m < 6; m++) {
+        for (i32 v = 0; v < 4; v++) {
+            FormatBounded(name, sizeof name, "pl_step_%s%02d.wav", kMaterialNames[m], v + 1);
+            if (!LoadNamedSound(&NamedSounds.steps[m][v], name)) return 0;
+        }
+    }
+    for (i32 m = 0; m < 6; m++) {
+        FormatBounded(name, sizeof name, "pl_land_%s01.wav", kMaterialNames[m]);
+        if (!LoadNamedSound(&NamedSounds.land[m], name)) return 0;
+    }
+    return LoadNamedSound(&NamedSounds.hurt, "pl_hurt01.wav") &&
+           LoadNamedSound(&NamedSounds.death, "pl_death01.wav") &&
+           LoadNamedSound(&NamedSounds.mantle, "pl_mantle01.wav");
+}
+
+// Texture 0: the magenta and black checkerboard that stands in for anything missing.
+static i32 MakeFallbackTexture(void) {
+    ResourceHandle handle = AllocateTexture();
+    if (handle == -1) return 0;
+    Texture* texture = &Textures.records[handle];
+    if (!MakeCheckerTexture(texture, 64, 64, 8, 0x8000, 0xF81F)) return 0;
+    texture->flags = kTextureFixedLight;
+    RegisterName(kKindTexture, "fallback", handle);
+    FallbackTexture = handle;
+    return 1;
+}
+
+static i32 LoadBuiltInTextures(void) {
+    char name[32];
+    for (i32 i = 0; i < 6; i++) {
+        FormatBounded(name, sizeof name, "sky_night%02d.png", i + 1);
+        SkyTextures[i] = LoadTexture(name);
+        if (SkyTextures[i] == -1) return 0;
+    }
+    CoronaTexture = LoadTexture("corona@a.png");
+    return CoronaTexture != -1;
+}
+
+static i32 LoadFontFile(Font* font, const char* name) {
+    char path[kPathCapacity];
+    BuildDataPath(path, "fonts", name);
+    return LoadFont(font, path);
+}
+
+static i32 LoadDataFile(i32 (*load)(const char*), const char* name) {
+    char path[kPathCapacity];
+    FormatBounded(path, sizeof path, "%s/%s", kDataDirectory, name);
+    if (load(path)) return 1;
+    LogError("Failed to load %s", name);
+    return 0;
+}
+
 i32 GameStartup(void) {
     if (!OpenAudio(-1, Settings.audioSampleRate, Settings.audioChannels, Settings.audioBits,
                    Settings.audioBufferSize, Settings.audioBufferCount))
@@ -47,6 +115,25 @@ i32 GameStartup(void) {
     GameTime = 0.0f;
     if (!CreatePlayer()) return 0;
     CurrentFov = Settings.fov * 0.017453292f;
+
+    if (!LoadFontFile(&SystemFont, "font_system.fnt")) return 0;
+    if (!LoadFontFile(&DialogueFont, "font_dialogue.fnt")) return 0;
+    if (!MakeFallbackTexture()) return 0;
+    if (!LoadBuiltInTextures()) return 0;
+
+    // Handle 0 of the model and animation tables means "none".
+    if (AllocateModel() == -1) return 0;
+    if (AllocateAnimation() == -1) return 0;
+    if (!LoadNamedSounds()) return 0;
+    // Likewise item definition 0.
+    if (AllocateItemDefinition() == -1) return 0;
+
+    if (!LoadDataFile(LoadDefinitions, "defs.xml")) return 0;
+    if (!LoadDataFile(LoadScene, "scene.xml")) return 0;
+    if (!LinkPortals() || !LinkDoorsToPortals()) {
+        LogError("scene.xml has invalid portals");
+        return 0;
+    }
     return 1;
 }
 

@@ -52,7 +52,10 @@ protected:
         loop.render = NoFrame;
     }
 
-    void TearDown() override { ResetTables(); }
+    void TearDown() override {
+        PlatformDestroyWindow();
+        ResetTables();
+    }
 
     // Runs exactly one tick per loop pass (the counter sits half a tick past each one).
     void Run(i32 ticks) {
@@ -161,6 +164,7 @@ TEST_F(Tick, SlowMotionAndFastForwardScaleTheTick) {
     const ScaleCase cases[] = {{{0, 0}, 1.0f}, {{VK_BACK, 0}, 0.25f}, {{VK_ADD, 0}, 10.0f},
                                {{VK_BACK, VK_ADD}, 2.5f}};
     for (const ScaleCase& c : cases) {
+        TearDown();
         SetUp();
         SCOPED_TRACE(c.factor);
         for (u8 key : c.keys)
