@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/clock.h"
 #include "app/diagnostics.h"
@@ -220,17 +221,13 @@ static f32 ReadControls(void) {
 static void CopyPreviousStates(void) {
     for (i32 i = 0; i < Entities.count; i++) {
         Entity* e = &Entities.records[i];
-        e->previousPosition[0] = e->position[0];
-        e->previousPosition[1] = e->position[1];
-        e->previousPosition[2] = e->position[2];
+        memcpy(e->previousPosition, e->position, sizeof e->position);
         e->previousYaw = e->yaw;
         e->previousPitch = e->pitch;
     }
     for (i32 i = 0; i < DynamicLights.count; i++) {
         Light* light = &DynamicLights.records[i];
-        light->previousPosition[0] = light->position[0];
-        light->previousPosition[1] = light->position[1];
-        light->previousPosition[2] = light->position[2];
+        memcpy(light->previousPosition, light->position, sizeof light->position);
         light->previousIntensity = light->intensity;
         if (light->lightStyle >= 1 && light->lightStyle <= 11) {
             const LightStyle& style = kLightStyles[light->lightStyle - 1];

@@ -77,10 +77,8 @@ protected:
         DataDir::TearDown();
     }
 
-    // Pixels and samples belong to the records; give them back before the tables go.
+    // The fonts live outside the tables (the fixture frees those).
     static void FreeLoadedData() {
-        for (i32 i = 0; i < Textures.count; i++) FreeTexturePixels(&Textures.records[i]);
-        for (i32 i = 0; i < Sounds.count; i++) free(Sounds.records[i].data);
         for (Font* font : {&SystemFont, &DialogueFont}) {
             free(font->pixels);
             free(font->blendMap);
