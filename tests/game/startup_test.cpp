@@ -137,7 +137,7 @@ protected:
         if (loop.started) return "";
         EXPECT_EQ(Headless.errorBoxCount, 1);
         EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
-        EXPECT_EQ(Headless.quitPosted, 1);
+        EXPECT_EQ(Headless.messages.quitPosted, 1);
         return Headless.errorBoxText;
     }
 };
