@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/common/default_proc.h"
+#include "platform/common/keyboard.h"
 #include "platform/common/message_queue.h"
 #include "platform/common/pixels.h"
 #include "platform/platform.h"
@@ -26,11 +27,7 @@ static PlatformWindowProc gProc;
 
 static MessageQueue gMessages;
 
-// Which sides (bit 0 left, bit 1 right) of Shift, Ctrl and Alt are down, so that the
-// generic code goes down with the first side and up with the last.
-static u8 gShiftSides;
-static u8 gControlSides;
-static u8 gAltSides;
+static ModifierSides gSides;
 
 // Capture without relative mode (when the driver refuses it): grab, hidden cursor and
 // re-centring by warping, as the window procedure asks.
@@ -166,31 +163,9 @@ static i64 CurrentPointParam(void) {
 static void TranslateKey(const SDL_KeyboardEvent* key, i32 down) {
     i32 side = 0;
     u8 vk = VirtualKeyFromScancode(key->keysym.scancode, &side);
-    if (vk == 0) return;
-    i32 repeat = key->repeat != 0;
-    if (side) {
-        u8* sides = vk == VK_SHIFT ? &gShiftSides : vk == VK_CONTROL ? &gControlSides : &gAltSides;
-        u8 bit = (u8)side;
-        if (down) {
-            // The other side already down: the generic key is held, not newly pressed.
-            if (*sides & ~bit) repeat = 1;
-            *sides |= bit;
-        } else {
-            *sides &= (u8)~bit;
-            if (*sides) return;  // the other side still holds the generic key
-        }
-    }
-    i32 altHeld = gAltSides != 0 || vk == VK_MENU;
-    i32 system = vk == VK_F10 || (altHeld && gControlSides == 0);
-    i64 lParam = 1 | ((i64)(key->keysym.scancode & 0xFF) << 16);
-    if (altHeld) lParam |= (i64)1 << 29;
-    if (down) {
-        if (repeat) lParam |= (i64)1 << 30;
-        Enqueue(system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lParam);
-    } else {
-        lParam |= ((i64)1 << 30) | ((i64)1 << 31);
-        Enqueue(system ? WM_SYSKEYUP : WM_KEYUP, vk, lParam);
-    }
+    PlatformMessage message;
+    if (KeyEventMessage(&gSides, vk, side, down, key->repeat != 0, (u8)key->keysym.scancode, &message))
+        Enqueue(message.message, message.wParam, message.lParam);
 }
 
 static void TranslateEvent(const SDL_Event* event) {
