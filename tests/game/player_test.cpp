@@ -10,6 +10,7 @@
 #include "app/input.h"
 #include "app/settings.h"
 #include "audio/audio.h"
+#include "../demo/demo_world.h"
 #include "collision_fixture.h"
 #include "game/player.h"
 #include "game/state.h"
@@ -21,6 +22,26 @@ namespace {
 ResourceHandle StepSound(i32 material, i32 variant) { return 100 + material * 10 + variant; }
 ResourceHandle LandSound(i32 material) { return 200 + material; }
 constexpr ResourceHandle kHurt = 300, kDeath = 301, kMantle = 302;
+
+// One tick as the game runs it: previous state copied, the update, keys aged, time on.
+void PlayerTick() {
+    Entity& e = Entities.records[Player.entity];
+    for (i32 k = 0; k < 3; k++) e.previousPosition[k] = e.position[k];
+    e.previousYaw = e.yaw;
+    e.previousPitch = e.pitch;
+    UpdatePlayer(Player.entity);
+    for (u8& key : KeyState) {
+        if (key == 1) key = 2;
+    }
+    GameTime += TickLength;
+}
+
+// The sounds started so far, in order (no buffer is played, so no voice ends).
+std::vector<ResourceHandle> StartedSounds() {
+    std::vector<ResourceHandle> started;
+    for (i32 i = 0; i < Voices.count; i++) started.push_back(Voices.voices[i].sound);
+    return started;
+}
 
 class PlayerTest : public ::testing::Test {
   protected:
@@ -52,18 +73,7 @@ class PlayerTest : public ::testing::Test {
     Entity& Body() { return Entities.records[Player.entity]; }
     f32 Eye() { return Body().position[1] - Player.cameraHeight; }
 
-    // One tick as the game runs it: previous state copied, the update, keys aged, time on.
-    void Tick() {
-        Entity& e = Body();
-        for (i32 k = 0; k < 3; k++) e.previousPosition[k] = e.position[k];
-        e.previousYaw = e.yaw;
-        e.previousPitch = e.pitch;
-        UpdatePlayer(Player.entity);
-        for (u8& key : KeyState) {
-            if (key == 1) key = 2;
-        }
-        GameTime += TickLength;
-    }
+    void Tick() { PlayerTick(); }
     void Ticks(i32 n) {
         for (i32 i = 0; i < n; i++) Tick();
     }
@@ -82,12 +92,7 @@ class PlayerTest : public ::testing::Test {
         return largest;
     }
 
-    // The sounds started so far, in order (no buffer is played, so no voice ends).
-    std::vector<ResourceHandle> Sounds() {
-        std::vector<ResourceHandle> started;
-        for (i32 i = 0; i < Voices.count; i++) started.push_back(Voices.voices[i].sound);
-        return started;
-    }
+    std::vector<ResourceHandle> Sounds() { return StartedSounds(); }
 };
 
 // A floor slab whose top is at y = 0 over x, z in [-20, 20].
@@ -597,6 +602,174 @@ TEST_F(PlayerTest, UpdateWithoutAPlayerEntityDoesNothing) {
     ResetWorld();
     UpdatePlayer(Player.entity);
     EXPECT_EQ(Entities.count, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Play on the demo world
+
+class DemoPlay : public DemoWorld {
+  protected:
+    void SetUp() override {
+        DemoWorld::SetUp();
+        if (HasFatalFailure()) return;
+        ResetAudio();
+        memset(KeyState, 0, sizeof(KeyState));
+        Settings = DefaultSettings();
+        TickLength = 0.025f;
+        CrouchLock = 0;
+        FootstepDistance = 1.5f;
+        FootstepCounter = 0;
+        // A fresh player in the same slot.
+        ReleaseEntity(Player.entity);
+        ASSERT_EQ(CreatePlayer(), 1);
+        // The named sounds as start-up fills them, in the order of their file names.
+        ResourceHandle* named[37] = {};
+        i32 n = 4;
+        for (i32 m = 0; m < 6; m++) {
+            for (i32 v = 0; v < 4; v++) named[n++] = &NamedSounds.steps[m][v];
+        }
+        for (i32 m = 0; m < 6; m++) named[n++] = &NamedSounds.land[m];
+        named[n++] = &NamedSounds.hurt;
+        named[n++] = &NamedSounds.death;
+        named[n++] = &NamedSounds.mantle;
+        for (i32 i = 4; i < 37; i++) {
+            *named[i] = FindByName(kKindSound, kSoundNames[i]);
+            ASSERT_GE(*named[i], 0) << kSoundNames[i];
+        }
+    }
+    void TearDown() override { ResetAudio(); }
+
+    Entity& Body() { return Entities.records[Player.entity]; }
+    f32 Eye() { return Body().position[1] - Player.cameraHeight; }
+
+    // Puts the player standing at a spot and lets it settle for a tick.
+    void PlaceAt(f32 x, f32 z, f32 yawDegrees) {
+        Entity& e = Body();
+        e.position[0] = x;
+        e.position[1] = 0.0f;
+        e.position[2] = z;
+        e.yaw = yawDegrees * 0.017453292f;
+        PlayerTick();
+        ASSERT_EQ(Player.onGround, 1);
+    }
+    void Ticks(i32 n) {
+        for (i32 i = 0; i < n; i++) PlayerTick();
+    }
+};
+
+TEST_F(DemoPlay, FootstepsSoundOfEveryFloor) {
+    struct Case {
+        const char* where;
+        f32 x, z, yaw;
+        i32 material;
+    } cases[] = {
+        {"stone path", 0, -2, 0, kMaterialStone},      {"courtyard", 6, -8, 0, kMaterialGround},
+        {"hall", 0.3f, 7, 0, kMaterialWood},           {"workshop", -4, 11, -90, kMaterialMetal},
+        {"library", -2, 15, 90, kMaterialCarpet},      {"kitchen", 4, 7, 90, kMaterialCeramic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ResetAudio();
+        FootstepDistance = 1.5f;
+        PlaceAt(c.x, c.z, c.yaw);
+        KeyState['W'] = 1;
+        Ticks(32);
+        KeyState['W'] = 0;
+        EXPECT_EQ(Player.groundMaterial, c.material);
+        // Walked about three units: steps at 0.5 and 2.5.
+        std::vector<ResourceHandle> started = StartedSounds();
+        ASSERT_EQ(started.size(), 2u);
+        for (ResourceHandle h : started) {
+            const ResourceHandle* own = NamedSounds.steps[c.material];
+            EXPECT_TRUE(h == own[0] || h == own[1] || h == own[2] || h == own[3]) << h;
+        }
+    }
+}
+
+TEST_F(DemoPlay, RunsUpThePathAndStopsAtTheFrontDoor) {
+    PlaceAt(0, 0, 0);
+    KeyState['W'] = 1;
+    KeyState[VK_SHIFT] = 1;
+    Ticks(20);
+    EXPECT_EQ(Player.velocity[2], 6.5f);
+    Ticks(60);
+    // The closed door in the house front at z = 6 holds the body back.
+    EXPECT_GT(Body().position[2], 5.0f);
+    EXPECT_LT(Body().position[2], 6.0f - 0.35f);
+    EXPECT_NEAR(Body().position[1], 0.0f, 1e-4f);
+}
+
+TEST_F(DemoPlay, CrouchesThroughTheCrawlHole) {
+    // Standing, the wall above the hole stops the body.
+    PlaceAt(-6.4f, 12.0f, 0);
+    KeyState['W'] = 1;
+    Ticks(40);
+    EXPECT_LT(Body().position[2], 14.0f - 0.35f);
+    // Crouched, it passes into the crawlway.
+    KeyState[VK_CONTROL] = 1;
+    Ticks(80);
+    EXPECT_EQ(Player.crouched, 1);
+    EXPECT_GT(Body().position[2], 15.5f);
+    EXPECT_EQ(Player.groundMaterial, kMaterialStone);
+    // Letting go under the low ceiling keeps the player crouched.
+    KeyState[VK_CONTROL] = 0;
+    KeyState['W'] = 0;
+    Ticks(10);
+    EXPECT_EQ(Player.crouched, 1);
+    EXPECT_NEAR(Player.cameraHeight, 0.95f, 0.01f);
+    // Back out in the workshop there is room to stand again.
+    Body().yaw = 3.1415927f;
+    KeyState['W'] = 1;
+    Ticks(120);
+    EXPECT_LT(Body().position[2], 13.0f);
+    EXPECT_EQ(Player.crouched, 0);
+}
+
+TEST_F(DemoPlay, ClimbsOntoTheCrate) {
+    // Against the crate's west face, facing it, Space held.
+    PlaceAt(9.0f, 1.8f, 90);
+    KeyState['W'] = 1;
+    Ticks(20);
+    EXPECT_LT(Body().position[0], 9.8f - 0.35f);
+    KeyState[VK_SPACE] = 1;
+    i32 guard = 0;
+    while (!Player.pathActive && guard++ < 40) PlayerTick();
+    ASSERT_EQ(Player.pathActive, 1);
+    EXPECT_EQ(StartedSounds().back(), NamedSounds.mantle);
+    while (Player.pathActive && guard++ < 200) PlayerTick();
+    EXPECT_EQ(Player.pathActive, 0);
+    KeyState[VK_SPACE] = 0;
+    KeyState['W'] = 0;
+    Ticks(20);
+    EXPECT_EQ(Player.onGround, 1);
+    EXPECT_NEAR(Body().position[1], -1.4f, 1e-3f);
+    EXPECT_EQ(Player.groundMaterial, kMaterialWood);
+}
+
+TEST_F(DemoPlay, WalksUpAndDownTheLibraryStairsSmoothly) {
+    PlaceAt(0.4f, 15.0f, 0);
+    KeyState['W'] = 1;
+    f32 eye = Eye(), largest = 0.0f;
+    for (i32 i = 0; i < 30; i++) {
+        PlayerTick();
+        largest = fmaxf(largest, fabsf(Eye() - eye));
+        eye = Eye();
+        EXPECT_EQ(Player.onGround, 1);
+    }
+    EXPECT_NEAR(Body().position[1], -1.2f, 1e-3f);
+    // Steps of 0.3: the eye never moves a whole step in one tick.
+    EXPECT_LT(largest, 0.15f);
+    Body().yaw = 3.1415927f;
+    largest = 0.0f;
+    for (i32 i = 0; i < 30; i++) {
+        PlayerTick();
+        largest = fmaxf(largest, fabsf(Eye() - eye));
+        eye = Eye();
+        EXPECT_EQ(Player.onGround, 1);
+    }
+    EXPECT_NEAR(Body().position[1], 0.0f, 1e-3f);
+    EXPECT_LT(Body().position[2], 16.0f);
+    EXPECT_LT(largest, 0.15f);
 }
 
 }  // namespace
