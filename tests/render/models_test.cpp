@@ -308,3 +308,29 @@ TEST_F(Models_, DrawModelInRectClearsDepthOnlyInsideItsRectangle) {
     EXPECT_EQ(DepthBuffer[18 * 64 + 18], 0.25f);
     EXPECT_EQ(Framebuffer[18 * 64 + 18], 0x8000 | TmpR[31][16] << 10 | 16 << 5 | TmpB[31][16]);
 }
+
+TEST_F(Models_, WireframeOutlinesDrawnTrianglesAboveLaterOnes) {
+    ResourceHandle t = MakeTexture(8, 8, Grey);
+    LookFromOrigin();
+    Wireframe = 1;
+    Pose pose = AtOrigin();
+    i32 e = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
+    DrawModel(e, &pose, -1);
+    // The quad spans x/z = +-0.25: columns 20..28 of the 48-pixel square at x offset 8.
+    i32 white = 0, top = -1;
+    for (i32 i = 0; i < 64 * 48; i++) {
+        if (Framebuffer[i] != 0xFFFF) continue;
+        white++;
+        EXPECT_EQ(DepthBuffer[i], 3.4028235e38f);
+        if (top < 0) top = i / 64;
+    }
+    EXPECT_GT(white, 4 * 10);
+    EXPECT_EQ(top, 12);
+    // A nearer surface drawn afterwards does not cover the lines.
+    Wireframe = 0;
+    i32 nearer = AddEntity(FacingQuad(t, 1.0f), 0, 0, 0);
+    DrawModel(nearer, &pose, -1);
+    i32 still = 0;
+    for (i32 i = 0; i < 64 * 48; i++) still += Framebuffer[i] == 0xFFFF;
+    EXPECT_EQ(still, white);
+}
