@@ -78,5 +78,40 @@ else
     echo "FAILED: no window (scaled)"; cat "$dir/game.log"; failures=$((failures + 1))
 fi
 
+# Capture: a click (held across a tick) captures the mouse, which then stays at the
+# centre; the first Escape only frees the mouse, the second quits.
+hold() {  # hold KEY-OR-BUTTON: pressed long enough for a tick to see it
+    if [ "$1" = click ]; then xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
+    else xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; fi
+    sleep 0.3
+}
+pointer_at() {  # pointer_at X Y: the pointer's screen position
+    local where
+    where=$(xdotool getmouselocation | sed -n 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p')
+    if [ "$where" = "$1 $2" ]; then return 0; fi
+    echo "FAIL: pointer at $where, expected $1 $2"
+    return 1
+}
+still_running() { kill -0 "$E2E_GAME_PID" 2>/dev/null || { echo "FAIL: the game ended"; return 1; }; }
+dir=$(e2e_run_dir capture)
+e2e_start_game "$dir"
+if window=$(e2e_find_window); then
+    e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool windowfocus "$window"
+    xdotool mousemove --window "$window" 50 50
+    sleep 0.2
+    hold click
+    xdotool mousemove_relative 40 30
+    sleep 0.3
+    check "the captured pointer is kept at the centre" pointer_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    hold Escape
+    check "Escape with the mouse captured does not quit" still_running
+    hold Escape
+    check "a second Escape quits with 0" e2e_wait_exit 0
+else
+    echo "FAILED: no window (capture)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+
 echo "window test: $failures failure(s)"
 [ "$failures" -eq 0 ]
