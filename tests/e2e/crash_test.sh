@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A provoked crash of the real binary: crash.dmp is written as a minidump the debugger
-# can read (it names the faulting function), the crash text reaches the user (standard
-# error without a display), and the text still comes when the dump cannot be created.
+# can read (it names the faulting function), also after a stack overflow; the crash text
+# reaches the user (standard error without a display), also when the dump cannot be
+# created.
 # Usage: crash_test.sh GAME RUN_DIR [unused]
 set -u
 GAME=$1
@@ -36,6 +37,25 @@ if [ -f "$dir/crash.dmp" ]; then
     fi
 else
     fail "no crash.dmp written"
+fi
+
+# A stack overflow: only a handler on a stack of its own can write the dump. (The
+# debugger's own backtrace recurses through thousands of frames, so ask for the thread.)
+dir=$(e2e_run_dir overflow)
+(cd "$dir" && GLOAMWICK_TEST_CRASH=stack exec "$GAME") >"$dir/out.log" 2>"$dir/err.log"
+code=$?
+[ "$code" -eq 139 ] || fail "overflow: expected death by SIGSEGV (139), got $code"
+grep -qF "$TEXT" "$dir/err.log" || fail "overflow: crash text missing"
+if [ "$(head -c 4 "$dir/crash.dmp" 2>/dev/null)" = "MDMP" ]; then
+    threads=$(cd "$dir" && timeout 120 lldb --core crash.dmp "$GAME" --batch -o "thread list" 2>&1)
+    if echo "$threads" | grep -q "GloamwickTestOverflow.*stop reason = signal SIGSEGV"; then
+        echo "ok: the overflow's dump names the overflowing function"
+    else
+        fail "overflow: the debugger does not name GloamwickTestOverflow:"
+        echo "$threads" | grep -a -v -e Traceback -e "File \"<string>\"" -e Error: | head -n 20
+    fi
+else
+    fail "overflow: no minidump written"
 fi
 
 # A place where crash.dmp cannot be created (a directory of that name is in the way).
