@@ -321,7 +321,8 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         f32 d = PingPong(0.4f, 0.8f, (GameTime - Player.useTargetSince) * 0.5f);
         for (i32 i = 0; i < count; i++) vertices[i].darkness = d;
     } else if (LightingEnabled) {
-        if (!cache->valid) {
+        // A slot handed to another entity with a larger model must not read past the bytes.
+        if (!cache->valid || cache->capacity < (u64)count) {
             if (cache->capacity < (u64)count) {
                 u8* bytes = (u8*)realloc(cache->darkness, (size_t)(count > 0 ? count : 1));
                 if (!bytes) return;

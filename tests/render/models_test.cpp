@@ -334,3 +334,23 @@ TEST_F(Models_, WireframeOutlinesDrawnTrianglesAboveLaterOnes) {
     for (i32 i = 0; i < 64 * 48; i++) still += Framebuffer[i] == 0xFFFF;
     EXPECT_EQ(still, white);
 }
+
+TEST_F(Models_, ACachedEntityGivenALargerModelIsLitAfresh) {
+    ResourceHandle t = MakeTexture(8, 8, Grey);
+    LookFromOrigin();
+    AddLight(0, 0, 1.0f, 4.0f, 1.0f, -1);
+    i32 e = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
+    Pose pose = AtOrigin();
+    DrawModel(e, &pose, -1);
+    ASSERT_EQ(LightCache.entries[e].capacity, 4u);
+    // The slot now holds a model with more vertices (a reused entity slot).
+    ModelBuilder b;
+    b.UseTexture(t);
+    f32 lo[3] = {-0.5f, -0.5f, 2.0f}, hi[3] = {0.5f, 0.5f, 3.0f};
+    b.Box(lo, hi, 1.0f);
+    Entities.records[e].model = b.Finish();
+    FillScreen(0);
+    DrawModel(e, &pose, -1);
+    EXPECT_EQ(LightCache.entries[e].capacity, 24u);
+    EXPECT_GT(DrawnPixels(), 0);
+}
