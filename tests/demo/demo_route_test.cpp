@@ -75,8 +75,9 @@ TEST_F(DemoRoute, TheClosedFrontDoorStopsThePlayerAndTheOpenOneLetsItIn) {
     EXPECT_LT(Feet()[2], 5.9f);
     EXPECT_GT(Feet()[2], 5.0f);
     SwingDoors(1.3962634f);
-    Hold({'W'}, 50);
-    EXPECT_GT(Feet()[2], 8.0f) << "walked into the hall";
+    Hold({'W'}, 30);
+    EXPECT_GT(Feet()[2], 7.5f) << "walked into the hall";
+    EXPECT_LT(Feet()[2], 9.0f) << "stopping short of the rug";
     EXPECT_NEAR(Feet()[1], 0.0f, 1e-3f);
     EXPECT_EQ(Player.groundMaterial, 2);  // the hall's wooden floor
 }

@@ -221,12 +221,12 @@ TEST_F(DemoWorld, EveryGroundMaterialIsUnderfoot) {
         const char* where;
         f32 x, z;
         i32 material;
-    } cases[] = {{"path", 0, 2, 0},     {"courtyard", 6, -5, 1}, {"hall", 0, 8, 2},
+    } cases[] = {{"path", 0, 2, 0},     {"courtyard", 6, -5, 1}, {"hall", 0, 7, 2},  {"hall rug", 0, 10, 4},
                  {"workshop", -6, 11, 3}, {"library", 0, 15, 4},  {"kitchen", 5, 12, 5}};
     for (const Case& c : cases) {
         ContactRecord ground = Down(c.x, -0.85f, c.z);
         ASSERT_EQ(ground.hit, 1) << c.where;
-        EXPECT_NEAR(ground.point[1], 0.0f, 1e-4f) << c.where;
+        EXPECT_NEAR(ground.point[1], 0.0f, 0.02f) << c.where;  // rugs lie a hair above the floor
         EXPECT_EQ(ground.material, c.material) << c.where;
     }
 }

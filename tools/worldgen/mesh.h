@@ -37,7 +37,7 @@ struct Surface {
     std::string material;
     bool occluder = false;
     f32 texelScale = 1.0f;   // world units per texture repeat along u
-    f32 texelScaleV = 0.0f;  // the same along v; 0 means as along u
+    f32 texelScaleV = 0.0f;  // the same along v (negative flips it); 0 means as along u
     // Occluding rectangles keep their cells within this distance of a hole (and, with
     // insetBorder, of their top, left and right edges) out of the occluders: the coarse
     // occlusion raster reaches a little past a triangle's true edge, and where sky shows
@@ -45,7 +45,7 @@ struct Surface {
     f32 occluderInset = 0.0f;
     bool insetBorder = false;
 };
-inline f32 ScaleV(const Surface& s) { return s.texelScaleV > 0 ? s.texelScaleV : s.texelScale; }
+inline f32 ScaleV(const Surface& s) { return s.texelScaleV != 0 ? s.texelScaleV : s.texelScale; }
 Surface MakeSurface(const std::string& texture, const std::string& material = "", bool occluder = false,
                     f32 texelScale = 1.0f);
 

@@ -185,6 +185,64 @@ void WindowPane(const BuildPaths& paths) {
     WriteModel(paths, "window_pane.mdl", m, "window glass, two-sided and translucent");
 }
 
+void Barrel(const BuildPaths& paths) {
+    Mesh m;
+    Surface staves = MakeSurface("barrel.png", "wood");
+    AddCylinder(&m, staves, Wood("wood_dark.png"), V3(0, 0, 0), 0.32f, 0.95f, 12);
+    Surface hoop = MakeSurface("metal_dark.png", "metal");
+    for (f32 y : {0.12f, 0.78f}) AddCylinder(&m, hoop, hoop, V3(0, -y, 0), 0.335f, 0.06f, 12, false);
+    WriteModel(paths, "barrel.mdl", m, "wooden barrel with iron hoops");
+}
+
+// A round stone well with a low wall; its opening is covered by boards.
+void Well(const BuildPaths& paths) {
+    Mesh m;
+    Surface stone = MakeSurface("wall_stone.png", "stone", false, 1.0f);
+    AddCylinder(&m, stone, stone, V3(0, 0, 0), 0.9f, 0.8f, 16);
+    Surface boards = Wood("crate.png", 1.6f);
+    Block(&m, boards, 0, 0, 1.5f, 1.5f, 0.8f, 0.85f, 10.0f, {3});
+    Surface post = Wood();
+    Block(&m, post, -0.8f, 0, 0.12f, 0.12f, 0.8f, 2.2f, 10.0f, {3});
+    Block(&m, post, 0.8f, 0, 0.12f, 0.12f, 0.8f, 2.2f, 10.0f, {3});
+    Block(&m, post, 0, 0, 1.8f, 0.14f, 2.2f, 2.34f);
+    WriteModel(paths, "well.mdl", m, "covered stone well");
+}
+
+// A rug lying on the floor, a hair above it so it is what the feet find.
+void Rug(const BuildPaths& paths) {
+    Mesh m;
+    Surface carpet = MakeSurface("floor_carpet.png", "carpet", false, 1.2f);
+    Block(&m, carpet, 0, 0, 2.0f, 3.0f, 0.0f, 0.015f, 1.0f, {3});
+    WriteModel(paths, "rug.mdl", m, "rug");
+}
+
+// A framed painting on a wall at z = 0, facing +z, its lower edge at the origin's height.
+void PaintingFrame(const BuildPaths& paths) {
+    Mesh m;
+    Surface canvas = MakeSurface("painting.png");
+    canvas.texelScale = 1.2f;
+    canvas.texelScaleV = -0.6f;
+    // Built from the lower right corner upward, so it faces +z and reads the right way
+    // round to someone facing it.
+    AddRect(&m, canvas, V3(0.6f, 0, 0.03f), V3(-1.2f, 0, 0), V3(0, -0.6f, 0), 1.0f, 0.0f, 1.0f);
+    Surface frame = Wood("candlestick.png", 0.5f);
+    Block(&m, frame, 0, 0.02f, 1.34f, 0.05f, 0.53f, 0.6f + 0.07f);
+    Block(&m, frame, 0, 0.02f, 1.34f, 0.05f, -0.07f, 0.0f);
+    Block(&m, frame, -0.635f, 0.02f, 0.07f, 0.05f, 0.0f, 0.6f);
+    Block(&m, frame, 0.635f, 0.02f, 0.07f, 0.05f, 0.0f, 0.6f);
+    WriteModel(paths, "painting.mdl", m, "framed painting, hung on a wall at z = 0");
+}
+
+void Stove(const BuildPaths& paths) {
+    Mesh m;
+    Surface iron = MakeSurface("metal_dark.png", "metal", false, 0.5f);
+    Block(&m, iron, 0, 0, 1.0f, 0.7f, 0, 0.85f, 10.0f, {3});
+    Surface glow = MakeSurface("lamp_glass@e9.png");
+    AddRect(&m, glow, V3(-0.25f, -0.45f, 0.351f), V3(0.5f, 0, 0), V3(0, 0.25f, 0), 1.0f);  // the fire door
+    AddCylinder(&m, iron, iron, V3(0.3f, -0.85f, -0.2f), 0.08f, 2.3f, 8, false);
+    WriteModel(paths, "stove.mdl", m, "iron stove with a glowing fire door toward +z");
+}
+
 // Keys lie flat, bow at -x, bit at +x.
 void Key(const BuildPaths& paths, const char* name, const char* texture) {
     Mesh m;
@@ -284,6 +342,11 @@ void BuildProps(const BuildPaths& paths) {
     Candle(paths);
     Bench(paths);
     WindowPane(paths);
+    Barrel(paths);
+    Well(paths);
+    Rug(paths);
+    PaintingFrame(paths);
+    Stove(paths);
     Key(paths, "key_iron.mdl", "key_iron.png");
     Key(paths, "key_brass.mdl", "key_brass.png");
     Key(paths, "key_rusty.mdl", "key_rusty.png");

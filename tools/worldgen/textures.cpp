@@ -491,6 +491,26 @@ Image BookCover() {
     return img;
 }
 
+// A small oil painting of hills under a dusk sky, for the hall.
+Image Painting() {
+    Image img = MakeImage(128, 64);
+    for (i32 y = 0; y < 64; y++)
+        for (i32 x = 0; x < 128; x++) {
+            f32 u = x / 128.0f, v = y / 64.0f;
+            Rgb col = Lerp(Rgb{0.85f, 0.55f, 0.3f}, Rgb{0.2f, 0.25f, 0.45f}, SmoothStep(0.55f, 0.0f, v));
+            f32 d = (u - 0.72f) * (u - 0.72f) * 4 + (v - 0.28f) * (v - 0.28f) * 16;
+            if (d < 0.02f) col = Rgb{0.95f, 0.9f, 0.7f};  // the sun going down
+            f32 far = 0.55f - 0.12f * TileFbm(u * 4, 0.5f, 4, 3, 31);
+            f32 near = 0.72f - 0.1f * TileFbm(u * 3, 1.5f, 3, 3, 32);
+            if (v > far) col = Lerp(Rgb{0.3f, 0.32f, 0.4f}, Rgb{0.25f, 0.3f, 0.25f}, (v - far) * 3);
+            if (v > near) col = Lerp(Rgb{0.22f, 0.35f, 0.15f}, Rgb{0.12f, 0.2f, 0.08f}, (v - near) * 3);
+            // Brush strokes: short streaks of brighter and darker paint.
+            col = Mul(col, 0.9f + 0.2f * TileFbm(x / 2.0f, y / 8.0f, 64, 2, 33));
+            Put(&img, x, y, col);
+        }
+    return img;
+}
+
 // Characters: one 128 x 128 atlas per person. Regions (x0, y0, 64 x 64 each): face at
 // (0, 0), hair at (64, 0), coat at (0, 64), trousers at (64, 64).
 Image Character(Rgb coat, Rgb trousers, Rgb hair, Rgb skin, bool beard, u32 seed) {
@@ -767,6 +787,8 @@ void BuildTextures(const BuildPaths& paths) {
     put("books.png", BookSpines());
     put("wax.png", Solid(16, Rgb{0.9f, 0.86f, 0.72f}, 0.2f, 402));
     put("cloth.png", Solid(32, Rgb{0.45f, 0.4f, 0.3f}, 0.6f, 403));
+    put("painting.png", Painting());
+    put("barrel.png", Planks(Rgb{0.5f, 0.33f, 0.18f}, 64, 8, 404, true));
     // Items.
     put("key_iron.png", KeyMetal(Rgb{0.62f, 0.64f, 0.7f}, 0.0f, 501));
     put("key_brass.png", KeyMetal(Rgb{0.75f, 0.58f, 0.22f}, 0.0f, 502));
