@@ -221,7 +221,7 @@ TEST_F(DemoWorld, EveryGroundMaterialIsUnderfoot) {
         const char* where;
         f32 x, z;
         i32 material;
-    } cases[] = {{"path", 0, 2, 0},     {"courtyard", 6, -5, 1}, {"hall", 0, 7, 2},  {"hall rug", 0, 10, 4},
+    } cases[] = {{"path", 0, 2, 0},     {"courtyard", 6, -5, 1}, {"hall", 0, 7, 2},  {"hall rug", 1.5f, 10, 4},
                  {"workshop", -6, 11, 3}, {"library", 0, 15, 4},  {"kitchen", 5, 12, 5}};
     for (const Case& c : cases) {
         ContactRecord ground = Down(c.x, -0.85f, c.z);
