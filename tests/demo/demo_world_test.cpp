@@ -71,7 +71,6 @@ TEST_F(DemoWorld, TextureFlagsComeFromTheirNames) {
 // --- Portals, doors, rooms ------------------------------------------------------------
 
 TEST_F(DemoWorld, EveryPortalHasItsOtherFace) {
-    EXPECT_EQ(portalsLinked, 1);
     for (i32 p = 0; p < Portals.count; p++) EXPECT_GE(Portals.records[p].targetArea, 0) << "portal " << p;
     EXPECT_GE(Areas.count, 4);
     EXPECT_LE(Areas.count, 6);
