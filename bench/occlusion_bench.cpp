@@ -5,8 +5,10 @@
 // is the game's own. Run from anywhere: the run directory is compiled in (GW_RUN_DIR).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/clock.h"
@@ -33,24 +35,35 @@ extern "C" i32 __wrap__Z10IsOccludedPKf(const f32* box) {
     return hidden;
 }
 
-// In the courtyard west of the house, facing its west wall with the south-west corner in
-// view: the wall hides the rooms' objects and every character, door and pickup (listed
-// whatever the rooms), while sky and courtyard still show past the corner.
-static const f32 kViewpoint[3] = {-13.0f, 0.0f, 8.0f};
-static const f32 kViewYaw = 1.57f;
-static const f32 kViewPitch = -0.1f;
+struct Viewpoint {
+    const char* name;
+    f32 position[3];
+    f32 yaw, pitch;
+};
 
-static void PlaceViewer(void) {
+static const Viewpoint kViewpoints[] = {
+    // In the courtyard west of the house, facing its west wall with the south-west corner
+    // in view: the wall hides the rooms' objects and every character, door and pickup
+    // (listed whatever the rooms), while sky and courtyard still show past the corner.
+    {"west wall", {-13.0f, 0.0f, 8.0f}, 1.57f, -0.1f},
+    // In the library facing the closed door to the hall: the hall's objects and the
+    // characters and pickups beyond are hidden by the library's front wall.
+    {"library door", {0.0f, 0.0f, 19.0f}, 3.14159f, 0.0f},
+};
+
+static void PlaceViewer(const Viewpoint* view) {
     Entity* player = &Entities.records[Player.entity];
-    for (i32 k = 0; k < 3; k++) player->position[k] = player->previousPosition[k] = kViewpoint[k];
-    player->yaw = player->previousYaw = kViewYaw;
-    player->pitch = player->previousPitch = kViewPitch;
+    for (i32 k = 0; k < 3; k++) player->position[k] = player->previousPosition[k] = view->position[k];
+    player->yaw = player->previousYaw = view->yaw;
+    player->pitch = player->previousPitch = view->pitch;
     RenderAlpha = 1.0f;
 }
 
+// Arguments: the viewpoint, then 1 for the occlusion test on, 0 for forced off.
 static void Frame(benchmark::State& state) {
-    OcclusionTestOn = (i32)state.range(0);
-    PlaceViewer();
+    const Viewpoint* view = &kViewpoints[state.range(0)];
+    OcclusionTestOn = (i32)state.range(1);
+    PlaceViewer(view);
     RenderFrame();  // warm the scratch buffers and light caches
     BoxTests = BoxesHidden = 0;
     for (auto _ : state) {
@@ -60,15 +73,29 @@ static void Frame(benchmark::State& state) {
     f64 frames = (f64)state.iterations();
     state.counters["listed"] = (f64)BoxTests / frames;
     state.counters["hidden"] = (f64)BoxesHidden / frames;
-    state.SetLabel(OcclusionTestOn ? "occlusion on" : "IsOccluded forced to 0");
+    // The work the test takes away, independent of timing noise: the triangles of the
+    // listed and of the hidden models.
+    f64 triangles = 0, hiddenTriangles = 0;
+    for (i32 i = 0; i < DrawList.count; i++) {
+        const DrawItem* item = &DrawList.items[i];
+        f64 count = (f64)Models.records[Entities.records[item->entity].model].triangleCount;
+        triangles += count;
+        if (__real__Z10IsOccludedPKf(item->worldBox)) hiddenTriangles += count;
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["hidden_triangles"] = hiddenTriangles;
+    state.SetLabel(std::string(view->name) + (OcclusionTestOn ? ", occlusion on" : ", IsOccluded forced to 0"));
 }
-BENCHMARK(Frame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// The machine is shared: the fastest of the repetitions is the steadiest figure.
+static f64 Fastest(const std::vector<f64>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// The price of the buffer alone at the same viewpoint: occluders of every listed object,
+BENCHMARK(Frame)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
+
+// The price of the buffer alone at a viewpoint: occluders of every listed object,
 // the reduction and clear, and the box tests.
 static void OcclusionPasses(benchmark::State& state) {
     OcclusionTestOn = 1;
-    PlaceViewer();
+    PlaceViewer(&kViewpoints[state.range(0)]);
     RenderFrame();  // leaves this frame's camera and DrawList in place
     for (auto _ : state) {
         for (i32 i = 0; i < DrawList.count; i++)
@@ -79,7 +106,7 @@ static void OcclusionPasses(benchmark::State& state) {
         benchmark::DoNotOptimize(hidden);
     }
 }
-BENCHMARK(OcclusionPasses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OcclusionPasses)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
 
 int main(int argc, char** argv) {
     std::error_code error;
