@@ -18,6 +18,19 @@
 #include "game/state.h"
 #include "render/render.h"
 
+// The 37 built-in sound names, in the order start-up loads them.
+inline const char* kSoundNames[] = {
+    "door_opening.wav",    "door_closing.wav",    "door_locked.wav",     "door_unlock.wav",
+    "pl_step_stone01.wav", "pl_step_stone02.wav", "pl_step_stone03.wav", "pl_step_stone04.wav",
+    "pl_step_ground01.wav", "pl_step_ground02.wav", "pl_step_ground03.wav", "pl_step_ground04.wav",
+    "pl_step_wood01.wav",  "pl_step_wood02.wav",  "pl_step_wood03.wav",  "pl_step_wood04.wav",
+    "pl_step_metal01.wav", "pl_step_metal02.wav", "pl_step_metal03.wav", "pl_step_metal04.wav",
+    "pl_step_carpet01.wav", "pl_step_carpet02.wav", "pl_step_carpet03.wav", "pl_step_carpet04.wav",
+    "pl_step_ceramic01.wav", "pl_step_ceramic02.wav", "pl_step_ceramic03.wav", "pl_step_ceramic04.wav",
+    "pl_land_stone01.wav", "pl_land_ground01.wav", "pl_land_wood01.wav",  "pl_land_metal01.wav",
+    "pl_land_carpet01.wav", "pl_land_ceramic01.wav", "pl_hurt01.wav",      "pl_death01.wav",
+    "pl_mantle01.wav"};
+
 class DemoWorld : public testing::Test {
 protected:
     static void SetUpTestSuite() {
