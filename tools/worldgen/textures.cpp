@@ -12,6 +12,18 @@ struct Rgb {
     f32 r, g, b;
 };
 
+// An image filled texel by texel with colour(x, y).
+template <typename F>
+Image Paint(i32 width, i32 height, F colour) {
+    Image img = MakeImage(width, height);
+    for (i32 y = 0; y < height; y++)
+        for (i32 x = 0; x < width; x++) {
+            Rgb c = colour(x, y);
+            SetPixel(&img, x, y, c.r, c.g, c.b);
+        }
+    return img;
+}
+
 Rgb Lerp(Rgb a, Rgb b, f32 t) { return Rgb{Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
 Rgb Mul(Rgb a, f32 s) { return Rgb{a.r * s, a.g * s, a.b * s}; }
 
@@ -96,66 +108,57 @@ Image StoneFlags(Rgb base, u32 seed, i32 size, f32 joint) {
 }
 
 Image Bricks(Rgb brick, Rgb mortar, i32 size, i32 bw, i32 bh, u32 seed) {
-    Image img = MakeImage(size, size);
-    for (i32 y = 0; y < size; y++)
-        for (i32 x = 0; x < size; x++) {
-            Cell c = Bond(x, y, bw, bh, bw / 2 * ((y / bh) % 2 ? 1 : 0) + ((y / bh) % 2 ? 0 : 0), size);
-            f32 n = TileFbm(x / 8.0f, y / 8.0f, size / 8, 3, seed);
-            f32 t = 0.75f + 0.4f * CellRand(c.id, seed);
-            Rgb col = Mul(brick, t * (0.8f + 0.35f * n));
-            col = Mul(col, 0.8f + 0.2f * SmoothStep(0.5f, 3.0f, c.edge));
-            if (c.edge < 1.2f) col = Mul(mortar, 0.8f + 0.3f * n);
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(size, size, [&](i32 x, i32 y) {
+        Cell c = Bond(x, y, bw, bh, bw / 2 * ((y / bh) % 2 ? 1 : 0) + ((y / bh) % 2 ? 0 : 0), size);
+        f32 n = TileFbm(x / 8.0f, y / 8.0f, size / 8, 3, seed);
+        f32 t = 0.75f + 0.4f * CellRand(c.id, seed);
+        Rgb col = Mul(brick, t * (0.8f + 0.35f * n));
+        col = Mul(col, 0.8f + 0.2f * SmoothStep(0.5f, 3.0f, c.edge));
+        if (c.edge < 1.2f) col = Mul(mortar, 0.8f + 0.3f * n);
+        return col;
+    });
 }
 
 Image Planks(Rgb wood, i32 size, i32 plankH, u32 seed, bool vertical) {
-    Image img = MakeImage(size, size);
-    for (i32 y = 0; y < size; y++)
-        for (i32 x = 0; x < size; x++) {
-            i32 px = vertical ? y : x, py = vertical ? x : y;
-            i32 row = py / plankH;
-            // Joints at the plank ends, staggered per row.
-            i32 shift = (i32)(CellRand(row, seed) * size);
-            i32 lx = (px + shift) % size;
-            i32 segment = lx / (size / 2);
-            f32 ey = std::fmin((f32)(py % plankH) + 0.5f, (f32)(plankH - py % plankH) - 0.5f);
-            f32 ex = std::fmin((f32)(lx % (size / 2)) + 0.5f, (f32)(size / 2 - lx % (size / 2)) - 0.5f);
-            f32 tone = 0.8f + 0.35f * CellRand(row * 7 + segment, seed + 3);
-            // Grain: noise stretched along the plank, with rings.
-            f32 g = TileFbm(px / 32.0f, py / 2.0f, size / 32, 3, seed + row);
-            f32 rings = 0.5f + 0.5f * std::sin(g * 18.0f + py * 0.6f);
-            Rgb col = Mul(wood, tone * (0.72f + 0.22f * rings + 0.18f * g));
-            if (ey < 1.0f || ex < 0.7f) col = Mul(wood, 0.22f);
-            else if (ey < 2.0f) col = Mul(col, 0.8f);
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(size, size, [&](i32 x, i32 y) {
+        i32 px = vertical ? y : x, py = vertical ? x : y;
+        i32 row = py / plankH;
+        // Joints at the plank ends, staggered per row.
+        i32 shift = (i32)(CellRand(row, seed) * size);
+        i32 lx = (px + shift) % size;
+        i32 segment = lx / (size / 2);
+        f32 ey = std::fmin((f32)(py % plankH) + 0.5f, (f32)(plankH - py % plankH) - 0.5f);
+        f32 ex = std::fmin((f32)(lx % (size / 2)) + 0.5f, (f32)(size / 2 - lx % (size / 2)) - 0.5f);
+        f32 tone = 0.8f + 0.35f * CellRand(row * 7 + segment, seed + 3);
+        // Grain: noise stretched along the plank, with rings.
+        f32 g = TileFbm(px / 32.0f, py / 2.0f, size / 32, 3, seed + row);
+        f32 rings = 0.5f + 0.5f * std::sin(g * 18.0f + py * 0.6f);
+        Rgb col = Mul(wood, tone * (0.72f + 0.22f * rings + 0.18f * g));
+        if (ey < 1.0f || ex < 0.7f) col = Mul(wood, 0.22f);
+        else if (ey < 2.0f) col = Mul(col, 0.8f);
+        return col;
+    });
 }
 
 // Raised wooden wall panels, two by two: a frame of stiles and rails round a bevelled field.
 Image Panels(Rgb wood, u32 seed) {
-    Image img = MakeImage(128, 128);
-    for (i32 y = 0; y < 128; y++)
-        for (i32 x = 0; x < 128; x++) {
-            i32 lx = x % 64, ly = y % 64;
-            i32 border = std::min(std::min(lx, 63 - lx), std::min(ly, 63 - ly));
-            bool frame = border < 8;
-            f32 grain = frame && (lx < 8 || lx > 55) ? TileFbm(x / 32.0f, y / 2.0f, 4, 3, seed)
-                                                      : TileFbm(x / 2.0f, y / 32.0f, 64, 3, seed + 1);
-            f32 rings = 0.5f + 0.5f * std::sin(grain * 16.0f);
-            Rgb col = Mul(wood, 0.75f + 0.2f * rings + 0.15f * grain);
-            if (frame) col = Mul(col, 0.85f);
-            else if (border < 12) {
-                // The bevel: lit from above and the left.
-                bool lit = (ly - 8 < 4 && ly <= lx && ly <= 63 - lx) || (lx - 8 < 4 && lx <= ly && lx <= 63 - ly);
-                col = Mul(col, lit ? 1.25f : 0.65f);
-            }
-            if (border == 0 || border == 8) col = Mul(wood, 0.35f);
-            Put(&img, x, y, col);
+    return Paint(128, 128, [&](i32 x, i32 y) {
+        i32 lx = x % 64, ly = y % 64;
+        i32 border = std::min(std::min(lx, 63 - lx), std::min(ly, 63 - ly));
+        bool frame = border < 8;
+        f32 grain = frame && (lx < 8 || lx > 55) ? TileFbm(x / 32.0f, y / 2.0f, 4, 3, seed)
+                                                  : TileFbm(x / 2.0f, y / 32.0f, 64, 3, seed + 1);
+        f32 rings = 0.5f + 0.5f * std::sin(grain * 16.0f);
+        Rgb col = Mul(wood, 0.75f + 0.2f * rings + 0.15f * grain);
+        if (frame) col = Mul(col, 0.85f);
+        else if (border < 12) {
+            // The bevel: lit from above and the left.
+            bool lit = (ly - 8 < 4 && ly <= lx && ly <= 63 - lx) || (lx - 8 < 4 && lx <= ly && lx <= 63 - ly);
+            col = Mul(col, lit ? 1.25f : 0.65f);
         }
-    return img;
+        if (border == 0 || border == 8) col = Mul(wood, 0.35f);
+        return col;
+    });
 }
 
 Image Earth(u32 seed) {
@@ -188,32 +191,29 @@ Image Earth(u32 seed) {
 }
 
 Image TreadPlate(u32 seed) {
-    Image img = MakeImage(128, 128);
-    for (i32 y = 0; y < 128; y++)
-        for (i32 x = 0; x < 128; x++) {
-            f32 n = TileFbm(x / 16.0f, y / 16.0f, 8, 4, seed);
-            f32 base = 0.42f + 0.12f * n;
-            // Diamond treads: raised lozenges every 16 texels, alternating direction.
-            i32 cx = x % 16, cy = y % 16;
-            bool flip = ((x / 16) + (y / 16)) % 2;
-            f32 u = (cx - 7.5f), v = (cy - 7.5f);
-            f32 d = flip ? std::fabs(u + v) * 0.7f + std::fabs(u - v) * 0.18f
-                         : std::fabs(u - v) * 0.7f + std::fabs(u + v) * 0.18f;
-            f32 tread = d < 2.2f ? 1.0f : 0.0f;
-            f32 lit = tread * (flip ? (u - v > 0 ? 0.12f : -0.06f) : (u + v > 0 ? 0.12f : -0.06f));
-            f32 v0 = base + 0.08f * tread + lit;
-            // Plate seams and rivets.
-            i32 sx = x % 64, sy = y % 64;
-            if (sx == 0 || sy == 0) v0 = 0.12f;
-            else if (sx == 1 || sy == 1) v0 *= 1.25f;
-            i32 rx = (sx + 60) % 64 - 60, ry = (sy + 60) % 64 - 60;
-            (void)rx;
-            (void)ry;
-            i32 ax = sx < 32 ? sx - 4 : sx - 60, ay = sy < 32 ? sy - 4 : sy - 60;
-            if (ax * ax + ay * ay <= 4) v0 = 0.62f - 0.1f * (ax + ay);
-            Put(&img, x, y, Rgb{v0 * 0.95f, v0 * 0.98f, v0 * 1.05f});
-        }
-    return img;
+    return Paint(128, 128, [&](i32 x, i32 y) {
+        f32 n = TileFbm(x / 16.0f, y / 16.0f, 8, 4, seed);
+        f32 base = 0.42f + 0.12f * n;
+        // Diamond treads: raised lozenges every 16 texels, alternating direction.
+        i32 cx = x % 16, cy = y % 16;
+        bool flip = ((x / 16) + (y / 16)) % 2;
+        f32 u = (cx - 7.5f), v = (cy - 7.5f);
+        f32 d = flip ? std::fabs(u + v) * 0.7f + std::fabs(u - v) * 0.18f
+                     : std::fabs(u - v) * 0.7f + std::fabs(u + v) * 0.18f;
+        f32 tread = d < 2.2f ? 1.0f : 0.0f;
+        f32 lit = tread * (flip ? (u - v > 0 ? 0.12f : -0.06f) : (u + v > 0 ? 0.12f : -0.06f));
+        f32 v0 = base + 0.08f * tread + lit;
+        // Plate seams and rivets.
+        i32 sx = x % 64, sy = y % 64;
+        if (sx == 0 || sy == 0) v0 = 0.12f;
+        else if (sx == 1 || sy == 1) v0 *= 1.25f;
+        i32 rx = (sx + 60) % 64 - 60, ry = (sy + 60) % 64 - 60;
+        (void)rx;
+        (void)ry;
+        i32 ax = sx < 32 ? sx - 4 : sx - 60, ay = sy < 32 ? sy - 4 : sy - 60;
+        if (ax * ax + ay * ay <= 4) v0 = 0.62f - 0.1f * (ax + ay);
+        return Rgb{v0 * 0.95f, v0 * 0.98f, v0 * 1.05f};
+    });
 }
 
 Image Carpet(u32 seed) {
@@ -237,54 +237,45 @@ Image Carpet(u32 seed) {
 }
 
 Image Tiles(Rgb a, Rgb b, i32 size, i32 tile, u32 seed) {
-    Image img = MakeImage(size, size);
-    for (i32 y = 0; y < size; y++)
-        for (i32 x = 0; x < size; x++) {
-            Cell c = Bond(x, y, tile, tile, 0, size);
-            bool odd = ((x / tile) + (y / tile)) % 2;
-            Rgb col = odd ? b : a;
-            f32 n = TileFbm(x / 8.0f, y / 8.0f, size / 8, 2, seed);
-            col = Mul(col, 0.9f + 0.12f * n + 0.06f * CellRand(c.id, seed));
-            // A soft glaze highlight toward one corner of each tile.
-            col = Mul(col, 1.0f + 0.12f * (1.0f - c.u) * (1.0f - c.v));
-            if (c.edge < 1.5f) col = Rgb{0.32f, 0.31f, 0.28f};
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(size, size, [&](i32 x, i32 y) {
+        Cell c = Bond(x, y, tile, tile, 0, size);
+        bool odd = ((x / tile) + (y / tile)) % 2;
+        Rgb col = odd ? b : a;
+        f32 n = TileFbm(x / 8.0f, y / 8.0f, size / 8, 2, seed);
+        col = Mul(col, 0.9f + 0.12f * n + 0.06f * CellRand(c.id, seed));
+        // A soft glaze highlight toward one corner of each tile.
+        col = Mul(col, 1.0f + 0.12f * (1.0f - c.u) * (1.0f - c.v));
+        if (c.edge < 1.5f) col = Rgb{0.32f, 0.31f, 0.28f};
+        return col;
+    });
 }
 
 Image Plaster(Rgb base, u32 seed, bool stains) {
-    Image img = MakeImage(128, 128);
-    for (i32 y = 0; y < 128; y++)
-        for (i32 x = 0; x < 128; x++) {
-            f32 n = TileFbm(x / 32.0f, y / 32.0f, 4, 5, seed);
-            f32 fine = CellRand(x * 3571 + y * 313, seed) * 0.05f;
-            Rgb col = Mul(base, 0.84f + 0.24f * n + fine);
-            if (stains) {
-                f32 s = TileFbm(x / 64.0f, y / 64.0f, 2, 3, seed + 9);
-                col = Lerp(col, Mul(Rgb{0.5f, 0.42f, 0.3f}, 0.9f), SmoothStep(0.62f, 0.8f, s) * 0.45f);
-            }
-            Put(&img, x, y, col);
+    return Paint(128, 128, [&](i32 x, i32 y) {
+        f32 n = TileFbm(x / 32.0f, y / 32.0f, 4, 5, seed);
+        f32 fine = CellRand(x * 3571 + y * 313, seed) * 0.05f;
+        Rgb col = Mul(base, 0.84f + 0.24f * n + fine);
+        if (stains) {
+            f32 s = TileFbm(x / 64.0f, y / 64.0f, 2, 3, seed + 9);
+            col = Lerp(col, Mul(Rgb{0.5f, 0.42f, 0.3f}, 0.9f), SmoothStep(0.62f, 0.8f, s) * 0.45f);
         }
-    return img;
+        return col;
+    });
 }
 
 Image Rubble(u32 seed) {
-    Image img = MakeImage(128, 128);
-    for (i32 y = 0; y < 128; y++)
-        for (i32 x = 0; x < 128; x++) {
-            i32 row = y / 21;
-            i32 bw = 24 + (row % 3) * 6;
-            Cell c = Bond(x, y, bw, 128 / 6, (row * 11) % bw, 128);
-            if (y >= 126) c.edge = 0.5f;
-            f32 n = TileFbm(x / 16.0f, y / 16.0f, 8, 4, seed);
-            f32 t = 0.7f + 0.45f * CellRand(c.id, seed);
-            Rgb col = Mul(Rgb{0.46f, 0.44f, 0.4f}, t * (0.75f + 0.4f * n));
-            col = Mul(col, 0.75f + 0.25f * SmoothStep(0.0f, 4.0f, c.edge));
-            if (c.edge < 1.6f) col = Mul(Rgb{0.22f, 0.21f, 0.19f}, 0.8f + 0.4f * n);
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(128, 128, [&](i32 x, i32 y) {
+        i32 row = y / 21;
+        i32 bw = 24 + (row % 3) * 6;
+        Cell c = Bond(x, y, bw, 128 / 6, (row * 11) % bw, 128);
+        if (y >= 126) c.edge = 0.5f;
+        f32 n = TileFbm(x / 16.0f, y / 16.0f, 8, 4, seed);
+        f32 t = 0.7f + 0.45f * CellRand(c.id, seed);
+        Rgb col = Mul(Rgb{0.46f, 0.44f, 0.4f}, t * (0.75f + 0.4f * n));
+        col = Mul(col, 0.75f + 0.25f * SmoothStep(0.0f, 4.0f, c.edge));
+        if (c.edge < 1.6f) col = Mul(Rgb{0.22f, 0.21f, 0.19f}, 0.8f + 0.4f * n);
+        return col;
+    });
 }
 
 void DrawRing(Image* img, f32 cx, f32 cy, f32 r0, f32 r1, Rgb c) {
@@ -328,18 +319,15 @@ Image Door(bool iron, u32 seed) {
 }
 
 Image Glass() {
-    Image img = MakeImage(64, 64);
-    for (i32 y = 0; y < 64; y++)
-        for (i32 x = 0; x < 64; x++) {
-            f32 streak = 0.5f + 0.5f * std::sin((x + y) * 0.35f + TileFbm(x / 16.0f, y / 16.0f, 4, 2, 3) * 4.0f);
-            f32 v = 0.45f + 0.25f * streak;
-            Rgb col{v * 0.7f, v * 0.85f, v};
-            // Leaded panes: thin dark cames in a diamond lattice.
-            i32 a = (x + y) % 32, b = (x - y + 64) % 32;
-            if (a < 1 || b < 1) col = Rgb{0.08f, 0.08f, 0.09f};
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(64, 64, [&](i32 x, i32 y) {
+        f32 streak = 0.5f + 0.5f * std::sin((x + y) * 0.35f + TileFbm(x / 16.0f, y / 16.0f, 4, 2, 3) * 4.0f);
+        f32 v = 0.45f + 0.25f * streak;
+        Rgb col{v * 0.7f, v * 0.85f, v};
+        // Leaded panes: thin dark cames in a diamond lattice.
+        i32 a = (x + y) % 32, b = (x - y + 64) % 32;
+        if (a < 1 || b < 1) col = Rgb{0.08f, 0.08f, 0.09f};
+        return col;
+    });
 }
 
 Image Grate() {
@@ -365,33 +353,27 @@ Image Grate() {
 
 // Reflection map: rows run from straight up (top) to straight down (bottom).
 Image EnvMetal() {
-    Image img = MakeImage(64, 64);
-    for (i32 y = 0; y < 64; y++)
-        for (i32 x = 0; x < 64; x++) {
-            f32 v = (y + 0.5f) / 64.0f, u = (x + 0.5f) / 64.0f;
-            Rgb col;
-            if (v < 0.5f) col = Lerp(Rgb{0.35f, 0.38f, 0.45f}, Rgb{0.8f, 0.8f, 0.78f}, SmoothStep(0.1f, 0.5f, v));
-            else col = Lerp(Rgb{0.5f, 0.42f, 0.32f}, Rgb{0.18f, 0.15f, 0.12f}, SmoothStep(0.5f, 0.9f, v));
-            // Two lamp highlights and a window.
-            f32 d1 = (u - 0.3f) * (u - 0.3f) + (v - 0.25f) * (v - 0.25f);
-            f32 d2 = (u - 0.75f) * (u - 0.75f) + (v - 0.35f) * (v - 0.35f);
-            col = Lerp(col, Rgb{1.0f, 0.95f, 0.8f}, Clamp01(1.0f - d1 * 150.0f));
-            col = Lerp(col, Rgb{0.9f, 0.95f, 1.0f}, Clamp01(1.0f - d2 * 300.0f) * 0.8f);
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(64, 64, [&](i32 x, i32 y) {
+        f32 v = (y + 0.5f) / 64.0f, u = (x + 0.5f) / 64.0f;
+        Rgb col;
+        if (v < 0.5f) col = Lerp(Rgb{0.35f, 0.38f, 0.45f}, Rgb{0.8f, 0.8f, 0.78f}, SmoothStep(0.1f, 0.5f, v));
+        else col = Lerp(Rgb{0.5f, 0.42f, 0.32f}, Rgb{0.18f, 0.15f, 0.12f}, SmoothStep(0.5f, 0.9f, v));
+        // Two lamp highlights and a window.
+        f32 d1 = (u - 0.3f) * (u - 0.3f) + (v - 0.25f) * (v - 0.25f);
+        f32 d2 = (u - 0.75f) * (u - 0.75f) + (v - 0.35f) * (v - 0.35f);
+        col = Lerp(col, Rgb{1.0f, 0.95f, 0.8f}, Clamp01(1.0f - d1 * 150.0f));
+        col = Lerp(col, Rgb{0.9f, 0.95f, 1.0f}, Clamp01(1.0f - d2 * 300.0f) * 0.8f);
+        return col;
+    });
 }
 
 Image LampGlass() {
-    Image img = MakeImage(32, 32);
-    for (i32 y = 0; y < 32; y++)
-        for (i32 x = 0; x < 32; x++) {
-            f32 u = (x + 0.5f) / 32.0f, v = (y + 0.5f) / 32.0f;
-            f32 glow = 0.75f + 0.25f * std::sin(u * 6.2831853f * 2.0f) * 0.5f;
-            f32 filament = std::fabs(v - 0.5f - 0.1f * std::sin(u * 25.0f)) < 0.06f ? 0.15f : 0.0f;
-            Put(&img, x, y, Rgb{std::fmin(1.0f, glow + filament + 0.1f), glow * 0.86f + filament, glow * 0.55f});
-        }
-    return img;
+    return Paint(32, 32, [&](i32 x, i32 y) {
+        f32 u = (x + 0.5f) / 32.0f, v = (y + 0.5f) / 32.0f;
+        f32 glow = 0.75f + 0.25f * std::sin(u * 6.2831853f * 2.0f) * 0.5f;
+        f32 filament = std::fabs(v - 0.5f - 0.1f * std::sin(u * 25.0f)) < 0.06f ? 0.15f : 0.0f;
+        return Rgb{std::fmin(1.0f, glow + filament + 0.1f), glow * 0.86f + filament, glow * 0.55f};
+    });
 }
 
 Image Crate() {
@@ -451,44 +433,35 @@ Image Solid(i32 size, Rgb c, f32 noise, u32 seed) {
 }
 
 Image KeyMetal(Rgb c, f32 rust, u32 seed) {
-    Image img = MakeImage(32, 32);
-    for (i32 y = 0; y < 32; y++)
-        for (i32 x = 0; x < 32; x++) {
-            f32 n = TileFbm(x / 4.0f, y / 4.0f, 8, 3, seed);
-            Rgb col = Mul(c, 0.7f + 0.6f * n);
-            col = Lerp(col, Rgb{0.45f, 0.2f, 0.08f}, rust * SmoothStep(0.4f, 0.7f, n));
-            if ((x + y) % 11 == 0) col = Mul(col, 1.3f);
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(32, 32, [&](i32 x, i32 y) {
+        f32 n = TileFbm(x / 4.0f, y / 4.0f, 8, 3, seed);
+        Rgb col = Mul(c, 0.7f + 0.6f * n);
+        col = Lerp(col, Rgb{0.45f, 0.2f, 0.08f}, rust * SmoothStep(0.4f, 0.7f, n));
+        if ((x + y) % 11 == 0) col = Mul(col, 1.3f);
+        return col;
+    });
 }
 
 Image Apple() {
-    Image img = MakeImage(32, 32);
-    for (i32 y = 0; y < 32; y++)
-        for (i32 x = 0; x < 32; x++) {
-            f32 n = TileFbm(x / 4.0f, y / 2.0f, 8, 2, 4);
-            Rgb col = Lerp(Rgb{0.7f, 0.1f, 0.06f}, Rgb{0.8f, 0.6f, 0.15f}, SmoothStep(0.55f, 0.8f, n));
-            if (y < 4) col = Rgb{0.3f, 0.2f, 0.08f};  // the stalk end
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(32, 32, [&](i32 x, i32 y) {
+        f32 n = TileFbm(x / 4.0f, y / 2.0f, 8, 2, 4);
+        Rgb col = Lerp(Rgb{0.7f, 0.1f, 0.06f}, Rgb{0.8f, 0.6f, 0.15f}, SmoothStep(0.55f, 0.8f, n));
+        if (y < 4) col = Rgb{0.3f, 0.2f, 0.08f};  // the stalk end
+        return col;
+    });
 }
 
 Image BookCover() {
-    Image img = MakeImage(64, 64);
-    for (i32 y = 0; y < 64; y++)
-        for (i32 x = 0; x < 64; x++) {
-            f32 n = TileFbm(x / 8.0f, y / 8.0f, 8, 3, 8);
-            Rgb col = Mul(Rgb{0.35f, 0.09f, 0.07f}, 0.8f + 0.4f * n);
-            // Pages on the lower half of the atlas, gilt border on the cover.
-            if (y >= 48) col = Mul(Rgb{0.85f, 0.8f, 0.65f}, (y % 2) ? 0.9f : 1.0f);
-            else if (x < 3 || x > 60 || y < 3 || y > 44) col = Rgb{0.7f, 0.55f, 0.2f};
-            else if (std::abs(x - 32) + std::abs(y - 24) < 10 && std::abs(x - 32) + std::abs(y - 24) > 7)
-                col = Rgb{0.75f, 0.6f, 0.22f};
-            Put(&img, x, y, col);
-        }
-    return img;
+    return Paint(64, 64, [&](i32 x, i32 y) {
+        f32 n = TileFbm(x / 8.0f, y / 8.0f, 8, 3, 8);
+        Rgb col = Mul(Rgb{0.35f, 0.09f, 0.07f}, 0.8f + 0.4f * n);
+        // Pages on the lower half of the atlas, gilt border on the cover.
+        if (y >= 48) col = Mul(Rgb{0.85f, 0.8f, 0.65f}, (y % 2) ? 0.9f : 1.0f);
+        else if (x < 3 || x > 60 || y < 3 || y > 44) col = Rgb{0.7f, 0.55f, 0.2f};
+        else if (std::abs(x - 32) + std::abs(y - 24) < 10 && std::abs(x - 32) + std::abs(y - 24) > 7)
+            col = Rgb{0.75f, 0.6f, 0.22f};
+        return col;
+    });
 }
 
 // A small oil painting of hills under a dusk sky, for the hall.
@@ -514,35 +487,32 @@ Image Painting() {
 // Characters: one 128 x 128 atlas per person. Regions (x0, y0, 64 x 64 each): face at
 // (0, 0), hair at (64, 0), coat at (0, 64), trousers at (64, 64).
 Image Character(Rgb coat, Rgb trousers, Rgb hair, Rgb skin, bool beard, u32 seed) {
-    Image img = MakeImage(128, 128);
-    for (i32 y = 0; y < 128; y++)
-        for (i32 x = 0; x < 128; x++) {
-            f32 n = TileFbm(x / 8.0f, y / 8.0f, 16, 3, seed);
-            i32 lx = x % 64, ly = y % 64;
-            Rgb col;
-            if (y < 64 && x < 64) {
-                col = Mul(skin, 0.92f + 0.12f * n);
-                if (ly < 14) col = Mul(hair, 0.8f + 0.3f * n);  // hairline
-                bool eye = (ly >= 24 && ly < 29) && ((lx >= 14 && lx < 24) || (lx >= 40 && lx < 50));
-                if (eye) col = (lx % 10 >= 3 && lx % 10 < 7) ? Rgb{0.08f, 0.06f, 0.05f} : Rgb{0.85f, 0.82f, 0.78f};
-                if (ly >= 19 && ly < 22 && ((lx >= 12 && lx < 26) || (lx >= 38 && lx < 52))) col = Mul(hair, 0.7f);
-                if (lx >= 29 && lx < 35 && ly >= 28 && ly < 40) col = Mul(col, 0.85f);  // nose shadow
-                if (ly >= 45 && ly < 48 && lx >= 22 && lx < 42) col = Rgb{0.45f, 0.18f, 0.15f};
-                if (beard && ly >= 42 && (lx < 20 || lx >= 44 || ly >= 49)) col = Mul(hair, 0.75f + 0.3f * n);
-            } else if (y < 64) {
-                col = Mul(hair, 0.75f + 0.4f * n);
-            } else if (x < 64) {
-                col = Mul(coat, 0.8f + 0.3f * n);
-                if (lx >= 30 && lx < 34) col = Mul(coat, 0.55f);  // the coat's front seam
-                if (lx >= 35 && lx < 38 && ly % 12 == 6) col = Rgb{0.7f, 0.6f, 0.3f};  // buttons
-                if (ly >= 44 && ly < 48) col = Rgb{0.18f, 0.12f, 0.08f};  // belt
-            } else {
-                col = Mul(trousers, 0.8f + 0.3f * n);
-                if (ly >= 56) col = Rgb{0.1f, 0.08f, 0.07f};  // boots
-            }
-            Put(&img, x, y, col);
+    return Paint(128, 128, [&](i32 x, i32 y) {
+        f32 n = TileFbm(x / 8.0f, y / 8.0f, 16, 3, seed);
+        i32 lx = x % 64, ly = y % 64;
+        Rgb col;
+        if (y < 64 && x < 64) {
+            col = Mul(skin, 0.92f + 0.12f * n);
+            if (ly < 14) col = Mul(hair, 0.8f + 0.3f * n);  // hairline
+            bool eye = (ly >= 24 && ly < 29) && ((lx >= 14 && lx < 24) || (lx >= 40 && lx < 50));
+            if (eye) col = (lx % 10 >= 3 && lx % 10 < 7) ? Rgb{0.08f, 0.06f, 0.05f} : Rgb{0.85f, 0.82f, 0.78f};
+            if (ly >= 19 && ly < 22 && ((lx >= 12 && lx < 26) || (lx >= 38 && lx < 52))) col = Mul(hair, 0.7f);
+            if (lx >= 29 && lx < 35 && ly >= 28 && ly < 40) col = Mul(col, 0.85f);  // nose shadow
+            if (ly >= 45 && ly < 48 && lx >= 22 && lx < 42) col = Rgb{0.45f, 0.18f, 0.15f};
+            if (beard && ly >= 42 && (lx < 20 || lx >= 44 || ly >= 49)) col = Mul(hair, 0.75f + 0.3f * n);
+        } else if (y < 64) {
+            col = Mul(hair, 0.75f + 0.4f * n);
+        } else if (x < 64) {
+            col = Mul(coat, 0.8f + 0.3f * n);
+            if (lx >= 30 && lx < 34) col = Mul(coat, 0.55f);  // the coat's front seam
+            if (lx >= 35 && lx < 38 && ly % 12 == 6) col = Rgb{0.7f, 0.6f, 0.3f};  // buttons
+            if (ly >= 44 && ly < 48) col = Rgb{0.18f, 0.12f, 0.08f};  // belt
+        } else {
+            col = Mul(trousers, 0.8f + 0.3f * n);
+            if (ly >= 56) col = Rgb{0.1f, 0.08f, 0.07f};  // boots
         }
-    return img;
+        return col;
+    });
 }
 
 // --- Sky ---------------------------------------------------------------------------
