@@ -28,8 +28,13 @@ build() {  # build DIR CMAKE-ARGS...
 
 mkdir -p build build-asan build-fuzz
 build build || { echo "normal build failed"; exit 1; }
-# Sanitizers over the unit tests; the demo world is built too, since tests read it.
+# Sanitizers over the unit tests; the demo world is built too (tests read it), by the
+# world builder under the sanitizers. The program keeps its tables and buffers to the end
+# by design (nothing is freed at exit), so leak reports would be noise; every other
+# finding fails.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 build build-asan -DGW_SANITIZE=ON -DGW_GAME=OFF -DGW_BENCH=OFF -DGW_DATA=ON || failed+=("asan build")
+unset ASAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ build build-fuzz -DGW_FUZZ=ON -DGW_GAME=OFF -DGW_BENCH=OFF -DGW_DATA=OFF ||
     failed+=("fuzz build")
 
@@ -64,8 +69,6 @@ fi
 
 if [ -d build-asan/tests ]; then
     echo "=== unit tests under the sanitizers"
-    # The program keeps its tables and buffers to the end by design (nothing is freed at
-    # exit), so leak reports would be noise; every other finding fails the test.
     if (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest -j"$JOBS" --output-on-failure >ctest.log 2>&1); then
         grep -E "tests passed|tests failed" build-asan/ctest.log
