@@ -85,27 +85,42 @@ i32 BoxesOverlap(const ModelCollider& c, V3 lo, V3 hi) {
            c.boxMax[1] >= lo.y && c.boxMin[2] <= hi.z && c.boxMax[2] >= lo.z;
 }
 
-// Calls test(triangle, entity, material) for every triangle that may meet the query, whose
-// model-space box is the box around a and b grown by margin. test receives the entity's
-// frame and returns 1 to end the whole search.
+// A query carried into one entity's model space: its two points and its direction.
+struct ModelQuery {
+    V3 a, b, direction;
+};
+
+// Calls test(frame, query, triangle, entity, material) for every triangle that may meet the
+// query from a to b (with direction, for rays and sweeps), whose model-space box is the box
+// around a and b grown by margin. test returns 1 to end the whole search.
 template <typename Test>
-void ForEachCandidate(const f32 a[3], const f32 b[3], f32 margin, Test test) {
+void ForEachCandidate(const f32 a[3], const f32 b[3], const f32 direction[3], f32 margin, Test test) {
     for (i32 i = 0; i < Entities.count; i++) {
         const Model* m = CollidableModel(i);
         if (!m) continue;
         ModelFrame frame = FrameOf(Entities.records[i]);
-        V3 ma = PointIn(frame, Load(a));
-        V3 mb = PointIn(frame, Load(b));
-        V3 lo = {fminf(ma.x, mb.x) - margin, fminf(ma.y, mb.y) - margin, fminf(ma.z, mb.z) - margin};
-        V3 hi = {fmaxf(ma.x, mb.x) + margin, fmaxf(ma.y, mb.y) + margin, fmaxf(ma.z, mb.z) + margin};
+        ModelQuery q = {PointIn(frame, Load(a)), PointIn(frame, Load(b)),
+                        RotateIn(frame, Load(direction))};
+        V3 lo = {fminf(q.a.x, q.b.x) - margin, fminf(q.a.y, q.b.y) - margin, fminf(q.a.z, q.b.z) - margin};
+        V3 hi = {fmaxf(q.a.x, q.b.x) + margin, fmaxf(q.a.y, q.b.y) + margin, fmaxf(q.a.z, q.b.z) + margin};
         for (i32 c = 0; c < m->colliderCount; c++) {
             const ModelCollider& collider = m->colliders[c];
             if (!BoxesOverlap(collider, lo, hi)) continue;
             for (i32 t = collider.firstTriangle; t < collider.endTriangle; t++) {
-                if (test(frame, TriangleOf(m, t), i, collider.material)) return;
+                if (test(frame, q, TriangleOf(m, t), i, collider.material)) return;
             }
         }
     }
+}
+
+// Makes a triangle's contact the query's best so far; the normal is in model space.
+void Record(ContactRecord* result, const ModelFrame& frame, f32 distance, V3 normal, i32 entity,
+            i32 material) {
+    result->hit = 1;
+    result->distance = distance;
+    Store(RotateOut(frame, normal), result->normal);
+    result->entity = entity;
+    result->material = material;
 }
 
 // Barycentric weights (of v0, v1, v2) of p projected into the triangle, by the dot-product
@@ -227,15 +242,10 @@ ContactRecord RayCast(const f32 origin[3], const f32 direction[3], f32 maximumDi
     V3 far = Load(origin) + Load(direction) * maximumDistance;
     f32 farPoint[3];
     Store(far, farPoint);
-    i32 current = -1;
-    V3 o = {}, d = {};
-    ForEachCandidate(origin, farPoint, kEpsilon,
-                     [&](const ModelFrame& frame, const Triangle& tri, i32 entity, i32 material) {
-        if (entity != current) {
-            current = entity;
-            o = PointIn(frame, Load(origin));
-            d = RotateIn(frame, Load(direction));
-        }
+    ForEachCandidate(origin, farPoint, direction, kEpsilon,
+                     [&](const ModelFrame& frame, const ModelQuery& query, const Triangle& tri,
+                         i32 entity, i32 material) {
+        V3 o = query.a, d = query.direction;
         V3 e1 = tri.v1 - tri.v0, e2 = tri.v2 - tri.v0;
         V3 p = Cross(d, e2);
         f32 det = Dot(e1, p);
@@ -248,11 +258,7 @@ ContactRecord RayCast(const f32 origin[3], const f32 direction[3], f32 maximumDi
         if (v < 0.0f || u + v > 1.0f) return 0;
         f32 t = Dot(e2, q) / det;
         if (t <= 0.0f || t >= result.distance) return 0;
-        result.hit = 1;
-        result.distance = t;
-        Store(RotateOut(frame, Normalise(Cross(e1, e2))), result.normal);
-        result.entity = entity;
-        result.material = material;
+        Record(&result, frame, t, Normalise(Cross(e1, e2)), entity, material);
         return t < kEpsilon ? 1 : 0;
     });
     if (result.hit) Store(Load(origin) + Load(direction) * result.distance, result.point);
@@ -265,15 +271,10 @@ ContactRecord SphereSweep(const f32 centre[3], f32 radius, const f32 direction[3
     result.distance = maximumDistance;
     f32 endPoint[3];
     Store(Load(centre) + Load(direction) * maximumDistance, endPoint);
-    i32 current = -1;
-    V3 p = {}, d = {};
-    ForEachCandidate(centre, endPoint, radius + kEpsilon,
-                     [&](const ModelFrame& frame, const Triangle& tri, i32 entity, i32 material) {
-        if (entity != current) {
-            current = entity;
-            p = PointIn(frame, Load(centre));
-            d = RotateIn(frame, Load(direction));
-        }
+    ForEachCandidate(centre, endPoint, direction, radius + kEpsilon,
+                     [&](const ModelFrame& frame, const ModelQuery& query, const Triangle& tri,
+                         i32 entity, i32 material) {
+        V3 p = query.a, d = query.direction;
         V3 n = Normalise(Cross(tri.v1 - tri.v0, tri.v2 - tri.v0));
         f32 dn = Dot(d, n);
         // Only faces the sphere moves against; this also drops degenerate triangles.
@@ -304,11 +305,7 @@ ContactRecord SphereSweep(const f32 centre[3], f32 radius, const f32 direction[3
             normal = Normalise(touching - ClosestOnSegment(a, b, touching));
         }
         if (t >= result.distance) return 0;
-        result.hit = 1;
-        result.distance = t;
-        Store(RotateOut(frame, normal), result.normal);
-        result.entity = entity;
-        result.material = material;
+        Record(&result, frame, t, normal, entity, material);
         return t < kEpsilon ? 1 : 0;
     });
     // The point where the sphere's surface touches, for the contact display.
@@ -321,15 +318,11 @@ ContactRecord SphereSweep(const f32 centre[3], f32 radius, const f32 direction[3
 
 ContactRecord CapsuleOverlap(const f32 start[3], const f32 end[3], f32 radius) {
     ContactRecord result = {};
-    i32 current = -1;
-    V3 s0 = {}, s1 = {};
-    ForEachCandidate(start, end, radius + kEpsilon,
-                     [&](const ModelFrame& frame, const Triangle& tri, i32 entity, i32 material) {
-        if (entity != current) {
-            current = entity;
-            s0 = PointIn(frame, Load(start));
-            s1 = PointIn(frame, Load(end));
-        }
+    const f32 none[3] = {0.0f, 0.0f, 0.0f};
+    ForEachCandidate(start, end, none, radius + kEpsilon,
+                     [&](const ModelFrame& frame, const ModelQuery& query, const Triangle& tri,
+                         i32 entity, i32 material) {
+        V3 s0 = query.a, s1 = query.b;
         V3 n = Cross(tri.v1 - tri.v0, tri.v2 - tri.v0);
         f32 nl = Length(n);
         if (nl < kEpsilon) return 0;
@@ -375,11 +368,7 @@ ContactRecord CapsuleOverlap(const f32 start[3], const f32 end[3], f32 radius) {
             if (distance > 0.0f) normal = (segPoint - triPoint) * (1.0f / distance);
         }
         if (depth <= result.distance) return 0;
-        result.hit = 1;
-        result.distance = depth;
-        Store(RotateOut(frame, normal), result.normal);
-        result.entity = entity;
-        result.material = material;
+        Record(&result, frame, depth, normal, entity, material);
         return 0;
     });
     return result;

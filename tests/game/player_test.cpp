@@ -43,19 +43,25 @@ std::vector<ResourceHandle> StartedSounds() {
     return started;
 }
 
+// No keys, no sounds, default settings, 40 ticks a second from time 0, the controller's
+// own values as at start.
+void ResetPlayerSurroundings() {
+    ResetAudio();
+    memset(KeyState, 0, sizeof(KeyState));
+    Settings = DefaultSettings();
+    GameTime = 0.0f;
+    TickLength = 0.025f;
+    CrouchLock = 0;
+    FootstepDistance = 1.5f;
+    FootstepCounter = 0;
+    HealthShownUntil = 0.0f;
+}
+
 class PlayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetWorld();
-        ResetAudio();
-        memset(KeyState, 0, sizeof(KeyState));
-        Settings = DefaultSettings();
-        GameTime = 0.0f;
-        TickLength = 0.025f;
-        CrouchLock = 0;
-        FootstepDistance = 1.5f;
-        FootstepCounter = 0;
-        HealthShownUntil = 0.0f;
+        ResetPlayerSurroundings();
         for (i32 m = 0; m < 6; m++) {
             for (i32 v = 0; v < 4; v++) NamedSounds.steps[m][v] = StepSound(m, v);
             NamedSounds.land[m] = LandSound(m);
@@ -612,13 +618,7 @@ class DemoPlay : public DemoWorld {
     void SetUp() override {
         DemoWorld::SetUp();
         if (HasFatalFailure()) return;
-        ResetAudio();
-        memset(KeyState, 0, sizeof(KeyState));
-        Settings = DefaultSettings();
-        TickLength = 0.025f;
-        CrouchLock = 0;
-        FootstepDistance = 1.5f;
-        FootstepCounter = 0;
+        ResetPlayerSurroundings();
         // A fresh player in the same slot.
         ReleaseEntity(Player.entity);
         ASSERT_EQ(CreatePlayer(), 1);
