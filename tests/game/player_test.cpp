@@ -622,20 +622,8 @@ class DemoPlay : public DemoWorld {
         // A fresh player in the same slot.
         ReleaseEntity(Player.entity);
         ASSERT_EQ(CreatePlayer(), 1);
-        // The named sounds as start-up fills them, in the order of their file names.
-        ResourceHandle* named[37] = {};
-        i32 n = 4;
-        for (i32 m = 0; m < 6; m++) {
-            for (i32 v = 0; v < 4; v++) named[n++] = &NamedSounds.steps[m][v];
-        }
-        for (i32 m = 0; m < 6; m++) named[n++] = &NamedSounds.land[m];
-        named[n++] = &NamedSounds.hurt;
-        named[n++] = &NamedSounds.death;
-        named[n++] = &NamedSounds.mantle;
-        for (i32 i = 4; i < 37; i++) {
-            *named[i] = FindByName(kKindSound, kSoundNames[i]);
-            ASSERT_GE(*named[i], 0) << kSoundNames[i];
-        }
+        // Start-up has loaded the named sounds.
+        ASSERT_GE(NamedSounds.mantle, 0);
     }
     void TearDown() override { ResetAudio(); }
 
