@@ -1,9 +1,11 @@
 // Tests of the sound output and the mixer on the headless device, buffer by buffer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/diagnostics.h"
@@ -325,6 +327,34 @@ TEST_F(Mixer, VoiceListGrowsByTenAndReusesFinishedSlots) {
     StartSound(other);
     EXPECT_EQ(Voices.voices[1].sound, other);
     EXPECT_EQ(Voices.count, 11);
+}
+
+TEST_F(Mixer, StartSoundWaitsForTheLock) {
+    ResourceHandle sound = MakeRamp(44100, 4);
+    PlatformAudioLock();  // as a mix in progress holds it
+    std::thread game([&] { StartSound(sound); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Voices.count, 0);
+    PlatformAudioUnlock();
+    game.join();
+    EXPECT_EQ(Voices.count, 1);
+}
+
+TEST_F(Mixer, SoundsStartedWhileTheAudioThreadMixes) {
+    // The game thread grows the list while buffers are mixed on another thread; under the
+    // sanitizers a mix walking a moved list would show.
+    Open(44100, 2, 256, 4);
+    ResourceHandle sound = MakeRamp(44100, 100);
+    std::thread audio([] {
+        for (i32 i = 0; i < 400; i++) HeadlessAudioBufferDone(i % 4);
+    });
+    i32 started = 0;
+    for (i32 i = 0; i < 300; i++) started += StartSound(sound);
+    audio.join();
+    EXPECT_EQ(started, 300);
+    EXPECT_EQ(Audio.bytesMixed, 400u * 256u);
+    EXPECT_LE(Voices.count, 300);
+    EXPECT_EQ(Voices.capacity % 10, 0);
 }
 
 TEST_F(Mixer, StartSoundLeavesTheLockFree) {
