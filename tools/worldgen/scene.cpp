@@ -176,6 +176,17 @@ void BuildScene(const BuildPaths& paths) {
     auto needModel = [&](const std::string& model, const std::string& line) {
         if (!ModelWritten(model)) Fail("layout.txt: model %s is not built, in: %s", model.c_str(), line.c_str());
     };
+    // Things placed in a room must stand in it, and courtyard things outside the house:
+    // a light or prop in the wrong area is lit, drawn and hidden as if it were elsewhere.
+    auto checkInside = [&](const Room* r, const Args& a, const std::string& line) {
+        f32 x = Value(a, "x", 0, line), z = Value(a, "z", 0, line);
+        f32 y = Value(a, "y", 0, line);
+        bool inHouse = x > house[0] && x < house[1] && z > house[2] && z < house[3] && y > -houseHeight;
+        bool ok = r->area ? (x >= r->x0 && x <= r->x1 && z >= r->z0 && z <= r->z1)
+                          : (x >= r->x0 && x <= r->x1 && z >= r->z0 && z <= r->z1 && !inHouse) ||
+                                (z < yard.z0 || z > yard.z1 || x < yard.x0 || x > yard.x1);
+        if (!ok) Fail("layout.txt: outside its area %s: %s", r->name.c_str(), line.c_str());
+    };
     auto placement = [&](const Args& a, const std::string& line) {
         return Attr("x", Value(a, "x", 0, line)) + Attr("y", Value(a, "y", 0, line)) + Attr("z", Value(a, "z", 0, line)) +
                Attr("yaw", Value(a, "yaw", 0, line));
@@ -246,22 +257,26 @@ void BuildScene(const BuildPaths& paths) {
                             Attr("yaw", yaw) + " lock=\"" + std::to_string((i32)Value(a, "lock", 0, line)) + "\"/>");
         } else if (kind == "static") {
             Room* r = findRoom(word(1), line);
+            checkInside(r, a, line);
             needModel(word(2), line);
             r->xml.push_back("<static model=\"" + word(2) + "\"" + placement(a, line) + "/>");
         } else if (kind == "pickup") {
             Room* r = findRoom(word(1), line);
+            checkInside(r, a, line);
             auto it = items.find(word(2));
             if (it == items.end()) Fail("layout.txt: no item %s in items.txt", word(2).c_str());
             needModel(it->second.model, line);
             r->xml.push_back("<pickup model=\"" + it->second.model + "\" item=\"" + it->first + "\"" + placement(a, line) + "/>");
         } else if (kind == "actor") {
             Room* r = findRoom(word(1), line);
+            checkInside(r, a, line);
             std::string name = word(2);
             needModel(name + ".mdl", line);
             r->xml.push_back("<actor model=\"" + name + ".mdl\" animation=\"" + name + "_idle.anm\" dialogue=\"" + name +
                              ".dlg\"" + placement(a, line) + "/>");
         } else if (kind == "light") {
             Room* r = findRoom(word(1), line);
+            checkInside(r, a, line);
             std::string e = "<light" + Attr("x", Value(a, "x", 0, line)) + Attr("y", Value(a, "y", 0, line)) +
                             Attr("z", Value(a, "z", 0, line)) + Attr("radius", Value(a, "radius", 5, line)) +
                             Attr("brightness", Value(a, "brightness", 1, line));
