@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The real game in a real X server: the rates in the title, the client size from the
 # settings, and quitting by Escape, by the close request and by Alt+F4, each with exit 0.
-# Usage: window_test.sh GAME RUN_DIR [XCLOSE]
+# Usage: window_test.sh GAME RUN_DIR [XTOOL]
 set -u
 GAME=$1
 RUN_DIR=$2
-XCLOSE=${3:-}
+XTOOL=${3:-}
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
 done
@@ -20,6 +20,20 @@ check() {  # check NAME COMMAND...: runs one step, counts and reports a failure
 
 client_size() {
     xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p'
+}
+
+# picture WINDOW BLOCK: the window shows a picture (at least 16 colours) made of
+# BLOCK x BLOCK squares of one colour each (a stretch by BLOCK with nearest sampling).
+picture() {
+    if [ ! -x "$XTOOL" ]; then echo "note: no X helper built; picture not checked"; return 0; fi
+    local report
+    report=$("$XTOOL" pixels "$1" "$2")
+    local colours mixed
+    colours=$(echo "$report" | sed -n 's/.* colours \([0-9]*\).*/\1/p')
+    mixed=$(echo "$report" | sed -n 's/.* mixed-blocks \([0-9]*\).*/\1/p')
+    if [ "${colours:-0}" -ge 16 ] && [ "${mixed:-1}" -eq 0 ]; then return 0; fi
+    echo "FAIL: $report (expected 16 or more colours and no mixed ${2}x${2} blocks)"
+    return 1
 }
 
 expect_size() {
@@ -42,6 +56,7 @@ e2e_start_game "$dir"
 if window=$(e2e_find_window); then
     check "default rates in the title" e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)"
     check "default client area" expect_size "$window" "640x480"
+    check "the frame is presented" picture "$window" 1
     press_escape "$window"
     check "Escape with the mouse free quits with 0" e2e_wait_exit 0
 else
@@ -53,8 +68,8 @@ dir=$(e2e_run_dir rates "FPS=30" "UPS=20")
 e2e_start_game "$dir"
 if window=$(e2e_find_window); then
     check "FPS=30 UPS=20 in the title" e2e_wait_title "$window" "Gloamwick (FPS: 30, UPS: 20)"
-    if [ -x "$XCLOSE" ]; then
-        "$XCLOSE" "$window"
+    if [ -x "$XTOOL" ]; then
+        "$XTOOL" close "$window"
         check "closing the window quits with 0" e2e_wait_exit 0
     else
         echo "note: no close helper built; quitting with Escape"
@@ -76,6 +91,19 @@ if window=$(e2e_find_window); then
     check "Alt+F4 quits with 0" e2e_wait_exit 0
 else
     echo "FAILED: no window (scaled)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+
+# Stretched by 2: every framebuffer pixel is a 2 x 2 square on the screen.
+dir=$(e2e_run_dir stretched "SCREEN_RESOLUTION=320x240" "SCREEN_SCALE=2")
+e2e_start_game "$dir"
+if window=$(e2e_find_window); then
+    check "stretched client area" expect_size "$window" "640x480"
+    e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    check "the stretch samples the nearest pixel" picture "$window" 2
+    "$XTOOL" close "$window" 2>/dev/null || kill "$E2E_GAME_PID"
+    e2e_wait_exit 0 >/dev/null
+else
+    echo "FAILED: no window (stretched)"; cat "$dir/game.log"; failures=$((failures + 1))
 fi
 
 # Capture: a click (held across a tick) captures the mouse, which then stays at the

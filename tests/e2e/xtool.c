@@ -1,0 +1,80 @@
+/* What the end-to-end tests ask of an X window that xdotool cannot do.
+     gw_xtool close WINDOW-ID        asks it to close as a window manager's close button
+                                     does (a WM_DELETE_WINDOW client message)
+     gw_xtool pixels WINDOW-ID N     reads its contents and prints
+                                     "size WxH colours C mixed-blocks M": C distinct
+                                     colours, M of the NxN blocks (from the top left) that
+                                     are not one colour (0 for a picture stretched N times
+                                     with nearest sampling) */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int Close(Display* display, Window window) {
+    XEvent event;
+    memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return sent ? 0 : 1;
+}
+
+static int CompareColours(const void* a, const void* b) {
+    unsigned long x = *(const unsigned long*)a, y = *(const unsigned long*)b;
+    return x < y ? -1 : x > y;
+}
+
+static int Pixels(Display* display, Window window, int block) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    int w = attributes.width, h = attributes.height;
+    XImage* image = XGetImage(display, window, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (!image) return 1;
+    unsigned long* colours = malloc(sizeof(unsigned long) * (size_t)w * (size_t)h);
+    if (!colours) return 1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) colours[(size_t)y * (size_t)w + (size_t)x] = XGetPixel(image, x, y);
+    long mixed = 0;
+    for (int by = 0; by + block <= h; by += block)
+        for (int bx = 0; bx + block <= w; bx += block) {
+            unsigned long corner = colours[(size_t)by * (size_t)w + (size_t)bx];
+            int same = 1;
+            for (int y = by; y < by + block && same; y++)
+                for (int x = bx; x < bx + block && same; x++)
+                    same = colours[(size_t)y * (size_t)w + (size_t)x] == corner;
+            mixed += !same;
+        }
+    qsort(colours, (size_t)w * (size_t)h, sizeof(unsigned long), CompareColours);
+    long distinct = 0;
+    for (size_t i = 0; i < (size_t)w * (size_t)h; i++)
+        if (i == 0 || colours[i] != colours[i - 1]) distinct++;
+    printf("size %dx%d colours %ld mixed-blocks %ld\n", w, h, distinct, mixed);
+    free(colours);
+    XDestroyImage(image);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4)) {
+        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "cannot open display\n");
+        return 1;
+    }
+    Window window = (Window)strtoul(argv[2], NULL, 0);
+    int result = 2;
+    if (strcmp(argv[1], "close") == 0) result = Close(display, window);
+    if (strcmp(argv[1], "pixels") == 0) result = Pixels(display, window, atoi(argv[3]) > 0 ? atoi(argv[3]) : 1);
+    XCloseDisplay(display);
+    return result;
+}
