@@ -171,6 +171,20 @@ TEST_F(Collision, SphereStopsWhereItsSurfaceTouchesAFrontFace) {
     EXPECT_EQ(SphereSweep(centre, 0.35f, kForward, 1.6f).hit, 0);
 }
 
+TEST_F(Collision, SweepTouchingAtOnceEndsTheSearch) {
+    // The first wall is touched after 0.00005; a later, nearer one is never looked at.
+    const f32 centre[3] = {0, 0, 2.0f - 0.35f - 0.00005f};
+    i32 first = PlaceWallZ(2.0f);
+    i32 nearer = PlaceWallZ(2.0f - 0.00003f);
+    ContactRecord c = SphereSweep(centre, 0.35f, kForward, 1.0f);
+    ASSERT_EQ(c.hit, 1);
+    EXPECT_EQ(c.entity, first);
+    EXPECT_NEAR(c.distance, 0.00005f, 2e-6f);
+    // From further away the nearer wall wins.
+    const f32 back[3] = {0, 0, 1.0f};
+    EXPECT_EQ(SphereSweep(back, 0.35f, kForward, 1.0f).entity, nearer);
+}
+
 TEST_F(Collision, SphereIsNotStoppedByParallelBackOrAlreadyCutFaces) {
     PlaceWallZ(2.0f);
     struct Case {
