@@ -42,10 +42,10 @@ struct Viewpoint {
 };
 
 static const Viewpoint kViewpoints[] = {
-    // In the courtyard west of the house, facing its west wall with the south-west corner
-    // in view: the wall hides the rooms' objects and every character, door and pickup
-    // (listed whatever the rooms), while sky and courtyard still show past the corner.
-    {"west wall", {-13.0f, 0.0f, 8.0f}, 1.57f, -0.1f},
+    // In the courtyard west of the house, facing the workshop's outer wall: the house
+    // hides most listed objects (the rooms seen through the side window, and every
+    // character, door and pickup, which are listed whatever the rooms).
+    {"west wall", {-13.0f, 0.0f, 13.0f}, 1.57f, -0.1f},
     // In the library facing the closed door to the hall: the hall's objects and the
     // characters and pickups beyond are hidden by the library's front wall.
     {"library door", {0.0f, 0.0f, 19.0f}, 3.14159f, 0.0f},
