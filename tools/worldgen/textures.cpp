@@ -547,7 +547,9 @@ f32 Fbm3(Vec3 p, i32 octaves) {
     return sum / total;
 }
 
-const Vec3 kMoon = Normalize(V3(0.28f, -0.40f, 1.0f));
+// The moon hangs just above the house's roof line as seen from the start, inside the
+// top of the view.
+const Vec3 kMoon = Normalize(V3(0.28f, -0.435f, 1.0f));
 
 // The sky's colour in a world direction (y down), without stars.
 Rgb SkyColour(Vec3 d) {
@@ -571,7 +573,7 @@ Rgb SkyColour(Vec3 d) {
     f32 angle = std::acos(std::fmin(1.0f, c));
     f32 halo = std::exp(-angle * 7.0f) * 0.35f + std::exp(-angle * 30.0f) * 0.25f;
     col = Lerp(col, Rgb{0.55f, 0.6f, 0.7f}, Clamp01(halo));
-    const f32 radius = 0.05f;
+    const f32 radius = 0.042f;
     if (angle < radius) {
         f32 seas = Fbm3(Scale(d, 90.0f), 4);
         f32 limb = std::sqrt(1.0f - (angle / radius) * (angle / radius));
