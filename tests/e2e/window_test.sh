@@ -50,69 +50,12 @@ press_escape() {
     xdotool key Escape
 }
 
-# Default settings: 60 frames and 40 ticks a second, 640 x 480; Escape quits.
-dir=$(e2e_run_dir defaults)
-e2e_start_game "$dir"
-if window=$(e2e_find_window); then
-    check "default rates in the title" e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)"
-    check "default client area" expect_size "$window" "640x480"
-    check "the frame is presented" picture "$window" 1
-    press_escape "$window"
-    check "Escape with the mouse free quits with 0" e2e_wait_exit 0
-else
-    echo "FAILED: no window (defaults)"; cat "$dir/game.log"; failures=$((failures + 1))
-fi
-
-# Lower rates; the window's close request quits.
-dir=$(e2e_run_dir rates "FPS=30" "UPS=20")
-e2e_start_game "$dir"
-if window=$(e2e_find_window); then
-    check "FPS=30 UPS=20 in the title" e2e_wait_title "$window" "Gloamwick (FPS: 30, UPS: 20)"
-    if [ -x "$XTOOL" ]; then
-        "$XTOOL" close "$window"
-        check "closing the window quits with 0" e2e_wait_exit 0
-    else
-        echo "note: no close helper built; quitting with Escape"
-        press_escape "$window"
-        check "Escape quits with 0" e2e_wait_exit 0
-    fi
-else
-    echo "FAILED: no window (rates)"; cat "$dir/game.log"; failures=$((failures + 1))
-fi
-
-# A scaled window: 800 x 600 at 1.5 is a 1200 x 900 client area; Alt+F4 quits.
-dir=$(e2e_run_dir scaled "SCREEN_RESOLUTION=800x600" "SCREEN_SCALE=1.5")
-e2e_start_game "$dir"
-if window=$(e2e_find_window); then
-    check "scaled client area" expect_size "$window" "1200x900"
-    xdotool windowfocus "$window"
-    sleep 0.2
-    xdotool key alt+F4
-    check "Alt+F4 quits with 0" e2e_wait_exit 0
-else
-    echo "FAILED: no window (scaled)"; cat "$dir/game.log"; failures=$((failures + 1))
-fi
-
-# Stretched by 2: every framebuffer pixel is a 2 x 2 square on the screen.
-dir=$(e2e_run_dir stretched "SCREEN_RESOLUTION=320x240" "SCREEN_SCALE=2")
-e2e_start_game "$dir"
-if window=$(e2e_find_window); then
-    check "stretched client area" expect_size "$window" "640x480"
-    e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
-    check "the stretch samples the nearest pixel" picture "$window" 2
-    "$XTOOL" close "$window" 2>/dev/null || kill "$E2E_GAME_PID"
-    e2e_wait_exit 0 >/dev/null
-else
-    echo "FAILED: no window (stretched)"; cat "$dir/game.log"; failures=$((failures + 1))
-fi
-
-# Capture: a click (held across a tick) captures the mouse, which then stays at the
-# centre; the first Escape only frees the mouse, the second quits.
 hold() {  # hold KEY-OR-BUTTON: pressed long enough for a tick to see it
     if [ "$1" = click ]; then xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
     else xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; fi
     sleep 0.3
 }
+
 pointer_at() {  # pointer_at X Y: the pointer's screen position
     local where
     where=$(xdotool getmouselocation | sed -n 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p')
@@ -120,14 +63,69 @@ pointer_at() {  # pointer_at X Y: the pointer's screen position
     echo "FAIL: pointer at $where, expected $1 $2"
     return 1
 }
+
 still_running() { kill -0 "$E2E_GAME_PID" 2>/dev/null || { echo "FAIL: the game ended"; return 1; }; }
-dir=$(e2e_run_dir capture)
-e2e_start_game "$dir"
-if window=$(e2e_find_window); then
-    e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool windowfocus "$window"
-    xdotool mousemove --window "$window" 50 50
+
+# scenario NAME SETTINGS-LINES...: starts the game with those settings (none: the shipped
+# file) and runs the function scenario_NAME with the window id.
+scenario() {
+    local name=$1; shift
+    local dir window
+    dir=$(e2e_run_dir "$name" "$@")
+    e2e_start_game "$dir"
+    if window=$(e2e_find_window); then
+        "scenario_$name" "$window"
+    else
+        echo "FAILED: no window ($name)"; cat "$dir/game.log"; failures=$((failures + 1))
+    fi
+}
+
+# Default settings: 60 frames and 40 ticks a second, 640 x 480; Escape quits.
+scenario_defaults() {
+    check "default rates in the title" e2e_wait_title "$1" "Gloamwick (FPS: 60, UPS: 40)"
+    check "default client area" expect_size "$1" "640x480"
+    check "the frame is presented" picture "$1" 1
+    press_escape "$1"
+    check "Escape with the mouse free quits with 0" e2e_wait_exit 0
+}
+
+# Lower rates; the window's close request quits.
+scenario_rates() {
+    check "FPS=30 UPS=20 in the title" e2e_wait_title "$1" "Gloamwick (FPS: 30, UPS: 20)"
+    if [ -x "$XTOOL" ]; then
+        "$XTOOL" close "$1"
+        check "closing the window quits with 0" e2e_wait_exit 0
+    else
+        echo "note: no X helper built; quitting with Escape"
+        press_escape "$1"
+        check "Escape quits with 0" e2e_wait_exit 0
+    fi
+}
+
+# A scaled window: 800 x 600 at 1.5 is a 1200 x 900 client area; Alt+F4 quits.
+scenario_scaled() {
+    check "scaled client area" expect_size "$1" "1200x900"
+    xdotool windowfocus "$1"
+    sleep 0.2
+    xdotool key alt+F4
+    check "Alt+F4 quits with 0" e2e_wait_exit 0
+}
+
+# Stretched by 2: every framebuffer pixel is a 2 x 2 square on the screen.
+scenario_stretched() {
+    check "stretched client area" expect_size "$1" "640x480"
+    e2e_wait_title "$1" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    check "the stretch samples the nearest pixel" picture "$1" 2
+}
+
+# Capture: a click (held across a tick) captures the mouse, which then stays at the
+# centre; the first Escape only frees the mouse, the second quits.
+scenario_capture() {
+    e2e_wait_title "$1" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool windowfocus "$1"
+    xdotool mousemove --window "$1" 50 50
     sleep 0.2
     hold click
     xdotool mousemove_relative 40 30
@@ -137,9 +135,13 @@ if window=$(e2e_find_window); then
     check "Escape with the mouse captured does not quit" still_running
     hold Escape
     check "a second Escape quits with 0" e2e_wait_exit 0
-else
-    echo "FAILED: no window (capture)"; cat "$dir/game.log"; failures=$((failures + 1))
-fi
+}
+
+scenario defaults
+scenario rates "FPS=30" "UPS=20"
+scenario scaled "SCREEN_RESOLUTION=800x600" "SCREEN_SCALE=1.5"
+scenario stretched "SCREEN_RESOLUTION=320x240" "SCREEN_SCALE=2"
+scenario capture
 
 echo "window test: $failures failure(s)"
 [ "$failures" -eq 0 ]
