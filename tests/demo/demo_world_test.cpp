@@ -261,6 +261,74 @@ TEST_F(DemoWorld, TheCrateIsALedgeToMantleOnto) {
     EXPECT_EQ(CanStandAt(onTop).hit, 0);
 }
 
+// --- What the player can reach ------------------------------------------------------
+
+// The entity a look from an eye point at a target point finds first, within the use
+// reach of 3.5.
+i32 LookAt(const f32 eye[3], const f32 target[3]) {
+    f32 d[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    f32 length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (f32& c : d) c /= length;
+    ContactRecord hit = RayCast(eye, d, 3.5f);
+    return hit.hit ? hit.entity : -1;
+}
+
+// Where an entity's model box has its middle, in the world (the boxes of these small
+// things are close enough to round that their turn does not matter).
+void Middle(const Entity& e, f32 out[3]) {
+    const Model& m = Models.records[e.model];
+    for (i32 k = 0; k < 3; k++) out[k] = e.position[k] + (m.boxMin[k] + m.boxMax[k]) * 0.5f;
+}
+
+TEST_F(DemoWorld, EveryPickupCanBeAimedAtFromWhereThePlayerStands) {
+    struct Case {
+        const char* item;
+        f32 x, y, z;  // feet
+        f32 eye;
+    } cases[] = {
+        {"bottle", 10.2f, 0, 0.6f, 1.75f},     {"pouch", 1.0f, 0, 10.6f, 1.75f},
+        {"key_iron", -4.6f, 0, 12.1f, 1.75f},  {"key_brass", 7.4f, 0, 10.5f, 1.75f},
+        {"apple", 5.3f, 0, 8.0f, 1.75f},       {"book", -0.4f, -1.2f, 17.9f, 1.75f},
+        {"key_rusty", -6.4f, 0, 16.8f, 0.95f},
+    };
+    for (const Case& c : cases) {
+        ResourceHandle item = FindByName(kKindItemDefinition, c.item);
+        ASSERT_GT(item, 0) << c.item;
+        i32 pickup = -1;
+        for (i32 e = 0; e < Entities.count; e++)
+            if (Entities.records[e].interactionKind == kInteractTake && Entities.records[e].item == item) pickup = e;
+        ASSERT_GE(pickup, 0) << c.item;
+        f32 eye[3] = {c.x, c.y - c.eye, c.z}, target[3];
+        Middle(Entities.records[pickup], target);
+        EXPECT_EQ(LookAt(eye, target), pickup) << c.item;
+    }
+}
+
+TEST_F(DemoWorld, DoorsAndCharactersCanBeUsedFromInFrontOfThem) {
+    struct Case {
+        const char* what;
+        u8 kind;
+        f32 x, z;  // feet on the floor
+        f32 tx, ty, tz;
+    } cases[] = {
+        {"front door", kInteractDoor, 0, 4.5f, 0, -1.2f, 6},
+        {"kitchen door", kInteractDoor, 1.5f, 10, 3, -1.2f, 10},
+        {"library door", kInteractDoor, 0, 12.5f, 0, -1.2f, 14},
+        {"keeper", kInteractTalk, -1.4f, 9.5f, -1.4f, -1.3f, 11.2f},
+    };
+    for (const Case& c : cases) {
+        f32 eye[3] = {c.x, -1.75f, c.z}, target[3] = {c.tx, c.ty, c.tz};
+        i32 e = LookAt(eye, target);
+        ASSERT_GE(e, 0) << c.what;
+        EXPECT_EQ(Entities.records[e].interactionKind, c.kind) << c.what;
+    }
+    // The scholar, from the top of the stairs.
+    f32 eye[3] = {0.2f, -1.2f - 1.75f, 18.0f}, target[3] = {1.3f, -1.2f - 1.2f, 18.9f};
+    i32 e = LookAt(eye, target);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(Entities.records[e].interactionKind, kInteractTalk);
+}
+
 // --- The files themselves --------------------------------------------------------------
 
 std::string ReadFile(const std::filesystem::path& path) {
