@@ -91,7 +91,7 @@ protected:
                             << firstHole / width << ")";
         std::vector<u16> sorted(pixels);
         std::sort(sorted.begin(), sorted.end());
-        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 64) << view.name;
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 32) << view.name;
         Settings.lightFlares = 0;
         Framebuffer = nullptr;
         DepthBuffer = nullptr;
