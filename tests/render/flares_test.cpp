@@ -31,7 +31,7 @@ class Flares : public ::testing::Test {
     ResourceHandle MakeCorona(i32 w, i32 h, u16 colour, u8 blend) {
         ResourceHandle handle = MakeTexture(w, h, [](i32, i32) -> u16 { return 0; }, kTextureBlendMap);
         Texture* t = &Textures.records[handle];
-        t->blendMap = (u8*)malloc((size_t)w * h);
+        t->blendMap = (u8*)FixtureAlloc((size_t)w * h);
         for (i32 i = 0; i < w * h; i++) t->pixels[i] = colour, t->blendMap[i] = blend;
         return handle;
     }

@@ -54,7 +54,7 @@ inline ResourceHandle FinishOccluder(ModelBuilder* builder, bool drawn = false) 
     ResourceHandle h = builder->Finish();
     Model* m = &Models.records[h];
     m->occluderCount = 1;
-    m->occluders = (ModelOccluder*)malloc(sizeof(ModelOccluder));
+    m->occluders = (ModelOccluder*)FixtureAlloc(sizeof(ModelOccluder));
     m->occluders[0] = {0, m->triangleCount};
     if (!drawn) m->subsetCount = 0;
     return h;

@@ -63,7 +63,7 @@ class Courtyard : public ::testing::Test {
 
         CoronaTexture = MakeTexture(32, 32, [](i32, i32) { return Rgb(31, 27, 16); }, kTextureBlendMap);
         Texture* corona = &Textures.records[CoronaTexture];
-        corona->blendMap = (u8*)malloc(32 * 32);
+        corona->blendMap = (u8*)FixtureAlloc(32 * 32);
         for (i32 y = 0; y < 32; y++)
             for (i32 x = 0; x < 32; x++) {
                 f32 d = sqrtf((f32)((x - 16) * (x - 16) + (y - 16) * (y - 16)));
