@@ -109,7 +109,7 @@ Image StoneFlags(Rgb base, u32 seed, i32 size, f32 joint) {
 
 Image Bricks(Rgb brick, Rgb mortar, i32 size, i32 bw, i32 bh, u32 seed) {
     return Paint(size, size, [&](i32 x, i32 y) {
-        Cell c = Bond(x, y, bw, bh, bw / 2 * ((y / bh) % 2 ? 1 : 0) + ((y / bh) % 2 ? 0 : 0), size);
+        Cell c = Bond(x, y, bw, bh, (y / bh) % 2 ? bw / 2 : 0, size);  // odd courses shifted
         f32 n = TileFbm(x / 8.0f, y / 8.0f, size / 8, 3, seed);
         f32 t = 0.75f + 0.4f * CellRand(c.id, seed);
         Rgb col = Mul(brick, t * (0.8f + 0.35f * n));
@@ -207,9 +207,6 @@ Image TreadPlate(u32 seed) {
         i32 sx = x % 64, sy = y % 64;
         if (sx == 0 || sy == 0) v0 = 0.12f;
         else if (sx == 1 || sy == 1) v0 *= 1.25f;
-        i32 rx = (sx + 60) % 64 - 60, ry = (sy + 60) % 64 - 60;
-        (void)rx;
-        (void)ry;
         i32 ax = sx < 32 ? sx - 4 : sx - 60, ay = sy < 32 ? sy - 4 : sy - 60;
         if (ax * ax + ay * ay <= 4) v0 = 0.62f - 0.1f * (ax + ay);
         return Rgb{v0 * 0.95f, v0 * 0.98f, v0 * 1.05f};
