@@ -134,6 +134,32 @@ TEST_F(DemoWorld, EachRoomsBspHoldsItsBoxAndNothingOutside) {
     }
 }
 
+TEST_F(DemoWorld, FlickeringLightsDoNotReachThingsInOtherRooms) {
+    // Doors, pickups and characters belong to no area, so every light in reach lights them
+    // through any wall; a flickering light must therefore stay short of the rooms nearby.
+    i32 styled = 0;
+    for (i32 l = 0; l < DynamicLights.count; l++) {
+        const Light& light = DynamicLights.records[l];
+        if (light.lightStyle < 1 || light.lightStyle > 11) continue;
+        styled++;
+        ASSERT_GE(light.area, 1);
+        const Area& area = Areas.records[light.area];
+        for (i32 u = 0; u < UnassignedObjects.count; u++) {
+            const Entity& e = Entities.records[UnassignedObjects.records[u]];
+            if (e.interactionKind == kInteractDoor) continue;  // doors stand between two rooms
+            f32 d2 = 0;
+            bool inside = true;
+            for (i32 k = 0; k < 3; k++) {
+                f32 d = e.position[k] - light.position[k];
+                d2 += d * d;
+                if (k != 1) inside &= e.position[k] >= area.boxMin[k] && e.position[k] <= area.boxMax[k];
+            }
+            if (d2 < light.radius * light.radius) EXPECT_TRUE(inside) << "light " << l << " reaches entity " << UnassignedObjects.records[u];
+        }
+    }
+    EXPECT_GE(styled, 3);
+}
+
 // --- Characters and dialogues ------------------------------------------------------------
 
 TEST_F(DemoWorld, EveryAnimationCanBeSampled) {
