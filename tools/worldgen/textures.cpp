@@ -56,55 +56,47 @@ f32 CellRand(i32 id, u32 seed) {
     return NextFloat(&r);
 }
 
-// Stone flags of varied sizes: rows of irregular width, each slab a little different.
+// Stone flags: irregular slabs round jittered points (a tiling Voronoi pattern), each slab a
+// little different, with dark mortar where two slabs meet.
 Image StoneFlags(Rgb base, u32 seed, i32 size, f32 joint) {
-    Image img = MakeImage(size, size);
-    i32 rows = 4;
-    i32 rowH = size / rows;
-    // Cut points of each row, fixed by the seed, so the texture tiles.
-    std::vector<std::vector<i32>> cuts(rows);
+    const i32 cells = 4;
+    const f32 cell = (f32)size / cells;
+    f32 px[cells][cells], py[cells][cells];
     Rng rng = MakeRng(seed);
-    for (i32 r = 0; r < rows; r++) {
-        i32 x = (i32)NextRange(&rng, 0, size / 4);
-        while (x < size + (i32)(size / 4)) {
-            cuts[r].push_back(x);
-            x += (i32)NextRange(&rng, size / 5.0f, size / 2.6f);
+    for (i32 j = 0; j < cells; j++)
+        for (i32 i = 0; i < cells; i++) {
+            px[j][i] = (i + NextRange(&rng, 0.2f, 0.8f)) * cell;
+            py[j][i] = (j + NextRange(&rng, 0.2f, 0.8f)) * cell;
         }
-    }
-    for (i32 y = 0; y < size; y++) {
-        i32 r = y / rowH;
-        for (i32 x = 0; x < size; x++) {
-            // Find the slab: the last cut at or left of x (wrapping).
-            const std::vector<i32>& c = cuts[r];
-            i32 k = -1;
-            for (i32 i = 0; i < (i32)c.size(); i++)
-                if (c[i] <= x) k = i;
-            i32 left, right;
-            if (k < 0) {
-                left = c.back() - size;  // wraps from the previous tile
-                right = c[0];
-                k = (i32)c.size() - 1;
-            } else {
-                left = c[k];
-                right = k + 1 < (i32)c.size() ? c[k + 1] : c[0] + size;
+    return Paint(size, size, [&](i32 x, i32 y) {
+        f32 fx = x + 0.5f, fy = y + 0.5f;
+        f32 d1 = 1e9f, d2 = 1e9f;
+        i32 id = 0;
+        i32 ci = (i32)(fx / cell), cj = (i32)(fy / cell);
+        for (i32 dj = -1; dj <= 1; dj++)
+            for (i32 di = -1; di <= 1; di++) {
+                i32 i = ci + di, j = cj + dj;
+                i32 wi = (i + cells) % cells, wj = (j + cells) % cells;
+                // The neighbour's point, moved by whole tiles so the pattern wraps.
+                f32 qx = px[wj][wi] + (i - wi) * cell, qy = py[wj][wi] + (j - wj) * cell;
+                f32 d = std::sqrt((fx - qx) * (fx - qx) + (fy - qy) * (fy - qy));
+                if (d < d1) {
+                    d2 = d1;
+                    d1 = d;
+                    id = wj * cells + wi;
+                } else if (d < d2) {
+                    d2 = d;
+                }
             }
-            if (right > size + c[0]) right = size + c[0];
-            f32 ex = std::fmin((f32)(x - left) + 0.5f, (f32)(right - x) - 0.5f);
-            f32 ey = std::fmin((f32)(y - r * rowH) + 0.5f, (f32)((r + 1) * rowH - y) - 0.5f);
-            f32 edge = std::fmin(ex, ey);
-            i32 id = r * 97 + ((k % (i32)c.size()) * 13);
-            f32 tint = 0.82f + 0.3f * CellRand(id, seed);
-            f32 n = TileFbm(x / 16.0f, y / 16.0f, size / 16, 4, seed + 7);
-            f32 grit = CellRand(x * 977 + y * 131, seed) * 0.1f;
-            Rgb col = Mul(base, tint * (0.75f + 0.45f * n) + grit - 0.05f);
-            // Worn, darker rims toward the joints; the joint itself is dark mortar.
-            f32 rim = SmoothStep(0.0f, 5.0f, edge);
-            col = Mul(col, 0.7f + 0.3f * rim);
-            if (edge < joint) col = Mul(base, 0.28f + 0.08f * n);
-            Put(&img, x, y, col);
-        }
-    }
-    return img;
+        f32 edge = (d2 - d1) * 0.5f;  // distance to the joint between the two nearest slabs
+        f32 tint = 0.82f + 0.3f * CellRand(id, seed);
+        f32 n = TileFbm(x / 16.0f, y / 16.0f, size / 16, 4, seed + 7);
+        f32 grit = CellRand(x * 977 + y * 131, seed) * 0.1f;
+        Rgb col = Mul(base, tint * (0.75f + 0.45f * n) + grit - 0.05f);
+        col = Mul(col, 0.7f + 0.3f * SmoothStep(0.0f, 5.0f, edge));  // worn rims
+        if (edge < joint) col = Mul(base, 0.28f + 0.08f * n);
+        return col;
+    });
 }
 
 Image Bricks(Rgb brick, Rgb mortar, i32 size, i32 bw, i32 bh, u32 seed) {
@@ -233,7 +225,7 @@ Image Carpet(u32 seed) {
     return img;
 }
 
-Image Tiles(Rgb a, Rgb b, i32 size, i32 tile, u32 seed) {
+Image Tiles(Rgb a, Rgb b, i32 size, i32 tile, u32 seed, f32 grout = 1.5f) {
     return Paint(size, size, [&](i32 x, i32 y) {
         Cell c = Bond(x, y, tile, tile, 0, size);
         bool odd = ((x / tile) + (y / tile)) % 2;
@@ -242,7 +234,7 @@ Image Tiles(Rgb a, Rgb b, i32 size, i32 tile, u32 seed) {
         col = Mul(col, 0.9f + 0.12f * n + 0.06f * CellRand(c.id, seed));
         // A soft glaze highlight toward one corner of each tile.
         col = Mul(col, 1.0f + 0.12f * (1.0f - c.u) * (1.0f - c.v));
-        if (c.edge < 1.5f) col = Rgb{0.32f, 0.31f, 0.28f};
+        if (c.edge < grout) col = Rgb{0.55f, 0.54f, 0.5f};
         return col;
     });
 }
@@ -726,7 +718,7 @@ Image Corona() {
 void BuildTextures(const BuildPaths& paths) {
     auto put = [&](const char* name, const Image& img) { WritePng(paths, std::string("textures/") + name, img); };
     // Floors, one per ground material.
-    put("floor_stone.png", StoneFlags(Rgb{0.56f, 0.54f, 0.5f}, 101, 128, 1.3f));
+    put("floor_stone.png", StoneFlags(Rgb{0.56f, 0.54f, 0.5f}, 101, 128, 1.0f));
     put("floor_earth.png", Earth(102));
     put("floor_wood.png", Planks(Rgb{0.62f, 0.42f, 0.24f}, 128, 16, 103, false));
     put("floor_metal.png", TreadPlate(104));
@@ -737,7 +729,7 @@ void BuildTextures(const BuildPaths& paths) {
     put("wall_brick.png", Bricks(Rgb{0.46f, 0.25f, 0.19f}, Rgb{0.4f, 0.38f, 0.35f}, 128, 32, 16, 202));
     put("wall_stone.png", Rubble(203));
     put("wall_panel.png", Panels(Rgb{0.5f, 0.32f, 0.18f}, 204));
-    put("wall_tiles.png", Tiles(Rgb{0.82f, 0.82f, 0.78f}, Rgb{0.75f, 0.78f, 0.74f}, 64, 16, 205));
+    put("wall_tiles.png", Tiles(Rgb{0.82f, 0.82f, 0.78f}, Rgb{0.75f, 0.78f, 0.74f}, 64, 16, 205, 0.8f));
     put("wall_metal.png", Solid(64, Rgb{0.4f, 0.42f, 0.45f}, 0.5f, 206));
     put("ceiling_beams.png", Planks(Rgb{0.4f, 0.27f, 0.15f}, 128, 32, 207, false));
     put("ceiling_plaster.png", Plaster(Rgb{0.7f, 0.68f, 0.62f}, 208, false));
