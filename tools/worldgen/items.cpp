@@ -75,7 +75,7 @@ void BuildDefinitions(const BuildPaths& paths) {
     AddLine(&f, "<defs>");
     for (const ItemSource& item : ReadItems(paths)) {
         if (!ModelWritten(item.model)) Fail("items.txt: model %s of %s is not built", item.model.c_str(), item.key.c_str());
-        if (!std::filesystem::exists(paths.out + "/sounds/" + item.sound))
+        if (!FileExists(paths.out + "/sounds/" + item.sound))
             Fail("items.txt: sound %s of %s is not built", item.sound.c_str(), item.key.c_str());
         if (item.type == "key")
             AddLine(&f, "  <item key=\"%s\" name=\"%s\" model=\"%s\" pickup_sound=\"%s\" type=\"key\" lock=\"%d\"/>",
@@ -90,8 +90,13 @@ void BuildDefinitions(const BuildPaths& paths) {
 
 void BuildDialogues(const BuildPaths& paths) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(paths.data + "/dialogues"))
-        if (entry.path().extension() == ".dlg") names.push_back(entry.path().filename().string());
+    std::error_code error;
+    std::filesystem::directory_iterator it(paths.data + "/dialogues", error), end;
+    if (error) Fail("cannot list %s/dialogues: %s", paths.data.c_str(), error.message().c_str());
+    for (; it != end; it.increment(error)) {
+        if (error) Fail("cannot list %s/dialogues: %s", paths.data.c_str(), error.message().c_str());
+        if (it->path().extension() == ".dlg") names.push_back(it->path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::string text = ReadSourceFile(paths, "dialogues/" + name);

@@ -9,8 +9,10 @@ int main(int argc, char** argv) {
     BuildPaths paths{argv[1], argv[2], argv[3]};
     // Start from nothing so that files no longer built do not linger.
     if (std::filesystem::path(paths.out).filename() != "gloamwick_data") Fail("output must be a gloamwick_data directory");
-    std::filesystem::remove_all(paths.out);
-    std::filesystem::create_directories(paths.out);
+    std::error_code error;
+    std::filesystem::remove_all(paths.out, error);
+    if (!error) std::filesystem::create_directories(paths.out, error);
+    if (error) Fail("cannot empty %s: %s", paths.out.c_str(), error.message().c_str());
     BuildFonts(paths);
     BuildTextures(paths);
     BuildSounds(paths);

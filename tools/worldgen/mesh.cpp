@@ -2,7 +2,6 @@
 #include "mesh.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 Surface MakeSurface(const std::string& texture, const std::string& material, bool occluder, f32 texelScale) {
@@ -178,7 +177,7 @@ void WriteModel(const BuildPaths& paths, const std::string& name, const Mesh& me
     if (g_models.count(name)) Fail("model %s built twice", name.c_str());
     // A subset whose texture is missing would show the checkerboard in the game.
     for (const std::string& texture : mesh.textures)
-        if (!std::filesystem::exists(paths.out + "/textures/" + texture))
+        if (!FileExists(paths.out + "/textures/" + texture))
             Fail("%s: texture %s is not built", name.c_str(), texture.c_str());
     // Order the triangles so every texture, material and occluder run is contiguous.
     std::vector<MeshTriangle> tris = mesh.triangles;

@@ -32,10 +32,18 @@ void AddLine(TextFile* file, const char* format, ...) {
     file->text += '\n';
 }
 
+// The file system calls take an error code: the builder stops with a message, never throws.
 static std::string OutPath(const BuildPaths& paths, const std::string& relative) {
     std::string path = paths.out + "/" + relative;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error) Fail("cannot make the directory of %s: %s", path.c_str(), error.message().c_str());
     return path;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) && !error;
 }
 
 void WriteBytes(const BuildPaths& paths, const std::string& relative, const void* bytes, size_t size) {

@@ -32,6 +32,8 @@ void AddLine(TextFile* file, const char* format, ...) __attribute__((format(prin
 void WriteTextFile(const BuildPaths& paths, const std::string& relative, const TextFile& file);
 void WriteBytes(const BuildPaths& paths, const std::string& relative, const void* bytes, size_t size);
 std::string ReadSourceFile(const BuildPaths& paths, const std::string& relative);
+// Whether a file exists (errors of the file system count as missing).
+bool FileExists(const std::string& path);
 
 // Shortest fixed-point text of a number for the data files: no exponent, no "-0".
 std::string Num(f32 value);
