@@ -38,7 +38,7 @@ constexpr f32 kFootstepAfterRest = 1.5f;     // the first step sounds 0.5 after 
 constexpr i32 kPathKeyStep = 8;
 
 // Footstep variants: sixteen runs of the four variants, each run in a different order, so
-// neighbouring steps never repeat a sample.
+// every four steps play every sample once without an audible cycle.
 constexpr i32 kFootstepVariants[64] = {
     0, 2, 1, 3, 2, 0, 3, 1, 1, 3, 0, 2, 3, 1, 2, 0, 2, 1, 3, 0, 1, 2, 0, 3, 3, 0, 2, 1, 0, 3, 1, 2,
     1, 0, 2, 3, 0, 1, 3, 2, 2, 3, 1, 0, 3, 2, 0, 1, 0, 3, 2, 1, 3, 0, 1, 2, 1, 2, 3, 0, 2, 1, 0, 3,
