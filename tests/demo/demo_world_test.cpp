@@ -68,6 +68,46 @@ TEST_F(DemoWorld, TextureFlagsComeFromTheirNames) {
     EXPECT_LT(opaque, grate.width * grate.height);
 }
 
+// Mean difference per channel (in 5-bit steps) between a column of one sky face and a
+// column of another, read top to bottom.
+f32 ColumnDifference(const Texture& a, i32 columnA, const Texture& b, i32 columnB) {
+    f32 sum = 0;
+    for (i32 y = 0; y < a.height; y++) {
+        u16 p = a.pixels[y * a.width + columnA], q = b.pixels[y * b.width + columnB];
+        for (i32 shift : {0, 5, 10}) sum += std::fabs((f32)((p >> shift) & 31) - (f32)((q >> shift) & 31));
+    }
+    return sum / (a.height * 3);
+}
+
+TEST_F(DemoWorld, SkyFacesMeetWithoutSeams) {
+    // Around the horizon, looking right from +z: +z (face 5), +x (0), -z (4), -x (1). The
+    // right edge of each face is the left edge of the next.
+    const i32 ring[4] = {5, 0, 4, 1};
+    for (i32 i = 0; i < 4; i++) {
+        const Texture& left = Textures.records[SkyTextures[ring[i]]];
+        const Texture& right = Textures.records[SkyTextures[ring[(i + 1) % 4]]];
+        ASSERT_EQ(left.height, right.height);
+        f32 seam = ColumnDifference(left, left.width - 1, right, 0);
+        f32 across = ColumnDifference(left, left.width - 1, right, right.width - 1);
+        EXPECT_LT(seam, 0.6f) << "faces " << ring[i] << " and " << ring[(i + 1) % 4];
+        EXPECT_LT(seam, across) << "faces " << ring[i] << " and " << ring[(i + 1) % 4];
+    }
+    // The moon is ahead and above the horizon: a disc of pale texels in the upper half of
+    // face 5, far more of them than the stars give any face.
+    i32 pale[6] = {}, paleAbove = 0;
+    for (i32 f = 0; f < 6; f++) {
+        const Texture& t = Textures.records[SkyTextures[f]];
+        for (i32 i = 0; i < t.width * t.height; i++) {
+            u16 p = t.pixels[i];
+            bool bright = ((p >> 10) & 31) >= 20 && ((p >> 5) & 31) >= 20 && (p & 31) >= 18;
+            pale[f] += bright;
+            if (f == 5 && bright && i / t.width < t.height / 2) paleAbove++;
+        }
+    }
+    for (i32 f = 0; f < 5; f++) EXPECT_GT(pale[5], 3 * pale[f]) << "face " << f;
+    EXPECT_GT(paleAbove, pale[5] * 3 / 4);
+}
+
 // --- Portals, doors, rooms ------------------------------------------------------------
 
 TEST_F(DemoWorld, EveryPortalHasItsOtherFace) {
