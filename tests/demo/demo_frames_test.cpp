@@ -11,6 +11,7 @@
 #include "app/framebuffer.h"
 #include "app/settings.h"
 #include "demo_world.h"
+#include "render/draw2d.h"
 #include "render/occlusion.h"
 #include "render/render.h"
 #include "render/tables.h"
@@ -123,6 +124,30 @@ TEST_F(DemoFrames, EveryViewIsDrawnWithoutHoles) {
         {"close_book", -0.9f, -1.2f, 17.8f, 0, 45, 1.75f, false},
     };
     for (const View& v : views) Render(v);
+}
+
+// Both fonts on one picture, Cyrillic included, to see that the glyphs sit on their
+// baseline and space out evenly.
+TEST_F(DemoFrames, TextOfBothFonts) {
+    const i32 width = 320, height = 120;
+    std::vector<u16> pixels((size_t)width * height, 0x8000);
+    Framebuffer = pixels.data();
+    FramebufferWidth = width;
+    FramebufferHeight = height;
+    const char* sample = "Gloamwick: Iron key, Hg \xd0\xa1\xd1\x82\xd0\xb0\xd1\x80\xd0\xb0\xd1\x8f "
+                         "\xd0\xba\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0 \xd0\x81\xd1\x91";
+    i32 end1 = DrawText(8, 8, sample, -1, &SystemFont, 0xFFFF);
+    i32 end2 = DrawText(8, 40, sample, -1, &DialogueFont, 0xFFFF);
+    EXPECT_GT(end1, 8 + 100);
+    EXPECT_GT(end2, end1);
+    EXPECT_EQ(end2 - 8, MeasureText(sample, -1, &DialogueFont));
+    i32 ink = 0;
+    for (u16 p : pixels) ink += p == 0xFFFF;
+    EXPECT_GT(ink, 200);
+    std::filesystem::path dir = std::filesystem::path(GW_RUN_DIR) / ".." / "demo_frames";
+    std::filesystem::create_directories(dir);
+    WriteFramePng((dir / "text.png").string(), pixels, width, height);
+    Framebuffer = nullptr;
 }
 
 }  // namespace
