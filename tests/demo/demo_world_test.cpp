@@ -34,9 +34,9 @@ TEST_F(DemoWorld, FontsCoverTheCodePageAndShareABaseline) {
             EXPECT_LE(g.yOffset + g.height, font->lineHeight + 4) << "glyph " << code;
         }
         // A capital and a small letter without descenders end on the same row.
-        EXPECT_EQ(font->glyphs['H'].yOffset + font->glyphs['H'].height, font->glyphs['x'].yOffset + font->glyphs['x'].height);
-        EXPECT_GT(font->glyphs[' '].advance, 0);
-        EXPECT_GT(font->glyphs['\n'].advance, 0);
+        EXPECT_EQ(font->glyphs[(u8)'H'].yOffset + font->glyphs[(u8)'H'].height, font->glyphs[(u8)'x'].yOffset + font->glyphs[(u8)'x'].height);
+        EXPECT_GT(font->glyphs[(u8)' '].advance, 0);
+        EXPECT_GT(font->glyphs[(u8)'\n'].advance, 0);
     }
     EXPECT_GT(DialogueFont.lineHeight, SystemFont.lineHeight);
 }
