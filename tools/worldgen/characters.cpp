@@ -32,6 +32,7 @@ const i32 kParent[kBones] = {-1, 0, 1, 1, 3, 1, 5, 0, 7, 0, 9};
 struct Build {
     f32 height;  // overall scale, 1 = 1.75 tall
     f32 girth;   // width scale of the torso
+    bool cap;    // a flat cap; without one, the hair is tied in a bun
 };
 
 Vec3 BindPosition(i32 bone, const Build& b) {
@@ -95,6 +96,13 @@ void Character(const BuildPaths& paths, const char* name, const char* texture, c
     part(box(-0.19f, -1.5f, -0.12f, 0.19f, -1.04f, 0.12f), coat, coat, kChest);
     part(box(-0.05f, -1.56f, -0.05f, 0.05f, -1.48f, 0.05f), skin, skin, kHead);
     part(box(-0.11f, -1.8f, -0.12f, 0.11f, -1.54f, 0.12f), face, hair, kHead);
+    part(box(-0.018f, -1.69f, 0.12f, 0.018f, -1.635f, 0.155f), skin, skin, kHead);  // nose
+    if (b.cap) {
+        part(box(-0.125f, -1.86f, -0.13f, 0.125f, -1.79f, 0.13f), coat, coat, kHead);
+        part(box(-0.12f, -1.81f, 0.13f, 0.12f, -1.79f, 0.21f), coat, coat, kHead);  // its peak
+    } else {
+        part(box(-0.06f, -1.78f, -0.17f, 0.06f, -1.67f, -0.12f), hair, hair, kHead);
+    }
     part(box(-0.28f, -1.5f, -0.06f, -0.16f, -1.16f, 0.06f), coat, coat, kLUpper);
     part(box(-0.28f, -1.19f, -0.055f, -0.17f, -0.93f, 0.055f), coat, coat, kLFore);
     part(box(-0.27f, -0.94f, -0.045f, -0.18f, -0.84f, 0.045f), skin, skin, kLFore);
@@ -157,7 +165,7 @@ void Idle(const BuildPaths& paths, const char* name, const Build& b, f32 lookAng
 }  // namespace
 
 void BuildCharacters(const BuildPaths& paths) {
-    Build keeper{1.04f, 1.12f}, scholar{0.97f, 0.95f};
+    Build keeper{1.04f, 1.12f, true}, scholar{0.97f, 0.95f, false};
     Character(paths, "keeper", "keeper.png", keeper);
     Character(paths, "scholar", "scholar.png", scholar);
     Idle(paths, "keeper", keeper, 14.0f, 0.0f);
