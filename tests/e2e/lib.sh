@@ -87,10 +87,11 @@ e2e_find_window() {
     return 1
 }
 
-# Waits up to 10 s for the window's title to read exactly the given text.
+# Waits up to 20 s for the window's title to read exactly the given text.
 e2e_wait_title() {
     local window=$1 expected=$2 title=
-    for _ in $(seq 100); do
+    # Up to 20 s: a loaded machine may miss a frame in some seconds, not in all of them.
+    for _ in $(seq 200); do
         title=$(xdotool getwindowname "$window" 2>/dev/null)
         if [ "$title" = "$expected" ]; then return 0; fi
         sleep 0.1
