@@ -106,6 +106,7 @@ TEST_F(DemoFrames, EveryViewIsDrawnWithoutHoles) {
         {"sky_corner_up", 0, 0, 0, 45, -55, 1.75f, false},
         {"sky_corner_behind", 0, 0, 0, -135, -40, 1.75f, false},
         {"courtyard_north", 12, 0, 23, 225, -5, 1.75f, false},
+        {"courtyard_west_tree", -12.5f, 0, 5, 5, -15, 1.75f, false},
         {"courtyard_crate", 6.5f, 0, -2.5f, 50, 0, 1.75f, false},
         {"courtyard_corner", -12, 0, -8, 38, -5, 1.75f, false},
         {"courtyard_from_crate", 10.2f, -1.4f, 1.5f, -60, 5, 1.75f, false},

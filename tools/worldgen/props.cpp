@@ -243,6 +243,26 @@ void Stove(const BuildPaths& paths) {
     WriteModel(paths, "stove.mdl", m, "iron stove with a glowing fire door toward +z");
 }
 
+// A tree: a trunk and a crown of crossed, two-sided planes of leaves with gaps the sky
+// shows through.
+void Tree(const BuildPaths& paths) {
+    Mesh m;
+    Surface bark = MakeSurface("bark.png", "wood");
+    AddCylinder(&m, bark, bark, V3(0, 0, 0), 0.18f, 2.8f, 8);
+    Surface leaves = MakeSurface("leaves@d.png");
+    for (i32 layer = 0; layer < 2; layer++) {
+        f32 size = layer ? 2.2f : 3.0f, bottom = layer ? 3.0f : 1.9f;
+        for (i32 k = 0; k < 3; k++) {
+            f32 a = 3.14159265f * (k / 3.0f + layer / 6.0f);
+            Vec3 across = V3(std::cos(a) * size, 0, std::sin(a) * size);
+            Surface s = leaves;
+            s.texelScale = size;
+            AddRect(&m, s, Add(Scale(across, -0.5f), V3(0, -bottom - size, 0)), across, V3(0, size, 0), 10.0f);
+        }
+    }
+    WriteModel(paths, "tree.mdl", m, "tree: trunk and crossed planes of leaves");
+}
+
 // Keys lie flat, bow at -x, bit at +x.
 void Key(const BuildPaths& paths, const char* name, const char* texture) {
     Mesh m;
@@ -347,6 +367,7 @@ void BuildProps(const BuildPaths& paths) {
     Rug(paths);
     PaintingFrame(paths);
     Stove(paths);
+    Tree(paths);
     Key(paths, "key_iron.mdl", "key_iron.png");
     Key(paths, "key_brass.mdl", "key_brass.png");
     Key(paths, "key_rusty.mdl", "key_rusty.png");

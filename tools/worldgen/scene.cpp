@@ -308,6 +308,13 @@ void BuildScene(const BuildPaths& paths) {
         Wall(&m, wall, ground, 'z', yard.z1, yard.z1, yard.x0, yard.x1, top, -1, {});
         Wall(&m, wall, ground, 'x', yard.x0, yard.x0, yard.z0, yard.z1, top, +1, {});
         Wall(&m, wall, ground, 'x', yard.x1, yard.x1, yard.z0, yard.z1, top, -1, {});
+        // Coping stones along the top of the walls.
+        Surface coping = MakeSurface(yard.wallTex, "stone", false, 1.0f);
+        const f32 c = 0.25f, h = 0.18f;
+        AddBox(&m, coping, V3(yard.x0, top - h, yard.z0), V3(yard.x1, top, yard.z0 + c), kCell * 4, {3});
+        AddBox(&m, coping, V3(yard.x0, top - h, yard.z1 - c), V3(yard.x1, top, yard.z1), kCell * 4, {3});
+        AddBox(&m, coping, V3(yard.x0, top - h, yard.z0 + c), V3(yard.x0 + c, top, yard.z1 - c), kCell * 4, {3});
+        AddBox(&m, coping, V3(yard.x1 - c, top - h, yard.z0 + c), V3(yard.x1, top, yard.z1 - c), kCell * 4, {3});
         WriteModel(paths, "courtyard.mdl", m, "courtyard ground and walls, facing inward");
         yard.xml.insert(yard.xml.begin(), "<static model=\"courtyard.mdl\"/>");
     }
@@ -325,6 +332,17 @@ void BuildScene(const BuildPaths& paths) {
         Wall(&m, wall, sill, 'x', x0, house[0], z0, z1, top, -1, OnLine(openings, 'x', house[0], "courtyard"));
         Wall(&m, wall, sill, 'x', x1, house[1], z0, z1, top, +1, OnLine(openings, 'x', house[1], "courtyard"));
         Horizontal(&m, MakeSurface(houseRoof, "stone", false, kTexel), x0, x1, z0, z1, top, true);
+        // A stone cornice round the top and a chimney, so the house has an outline against
+        // the sky.
+        Surface trim = MakeSurface(yard.wallTex, "stone", false, 1.0f);
+        const f32 proud = 0.12f, deep = 0.3f;
+        AddBox(&m, trim, V3(x0 - proud, top - 0.05f, z0 - proud), V3(x1 + proud, top + deep, z0 + 0.2f));
+        AddBox(&m, trim, V3(x0 - proud, top - 0.05f, z1 - 0.2f), V3(x1 + proud, top + deep, z1 + proud));
+        AddBox(&m, trim, V3(x0 - proud, top - 0.05f, z0 + 0.2f), V3(x0 + 0.2f, top + deep, z1 - 0.2f));
+        AddBox(&m, trim, V3(x1 - 0.2f, top - 0.05f, z0 + 0.2f), V3(x1 + proud, top + deep, z1 - 0.2f));
+        Surface chimney = MakeSurface(houseWall, "stone", false, kTexel);
+        AddBox(&m, chimney, V3(5.0f, top - 1.3f, 15.0f), V3(5.8f, top, 15.8f), kCell, {3});
+        AddBox(&m, trim, V3(4.9f, top - 1.45f, 14.9f), V3(5.9f, top - 1.3f, 15.9f));
         WriteModel(paths, "house_shell.mdl", m, "the outside of the house, facing outward");
         yard.xml.insert(yard.xml.begin() + 1, "<static model=\"house_shell.mdl\"/>");
     }

@@ -453,6 +453,28 @@ Image BookCover() {
     });
 }
 
+// Leaves for the tree crowns: overlapping blobs of foliage with clear gaps between them,
+// denser toward the middle.
+Image Leaves(u32 seed) {
+    Image img = MakeImage(128, 128);
+    Rng rng = MakeRng(seed);
+    for (i32 i = 0; i < 520; i++) {
+        f32 cx = NextRange(&rng, 0, 128), cy = NextRange(&rng, 0, 128);
+        f32 dx = (cx - 64) / 64, dy = (cy - 64) / 64;
+        if (dx * dx + dy * dy > 0.9f * NextFloat(&rng) + 0.1f) continue;
+        f32 r = NextRange(&rng, 2.0f, 4.5f), tone = NextRange(&rng, 0.6f, 1.2f);
+        for (i32 y = (i32)(cy - r); y <= (i32)(cy + r); y++)
+            for (i32 x = (i32)(cx - r); x <= (i32)(cx + r); x++) {
+                if (x < 0 || y < 0 || x >= 128 || y >= 128) continue;
+                f32 d = std::sqrt((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy));
+                if (d > r) continue;
+                f32 lit = 1.0f - 0.35f * ((x - cx) + (y - cy)) / (2 * r);
+                Put(&img, x, y, Mul(Rgb{0.16f, 0.3f, 0.12f}, tone * lit));
+            }
+    }
+    return img;
+}
+
 // A small oil painting of hills under a dusk sky, for the hall.
 Image Painting() {
     Image img = MakeImage(128, 64);
@@ -749,6 +771,8 @@ void BuildTextures(const BuildPaths& paths) {
     put("wax.png", Solid(16, Rgb{0.9f, 0.86f, 0.72f}, 0.2f, 402));
     put("cloth.png", Solid(32, Rgb{0.45f, 0.4f, 0.3f}, 0.6f, 403));
     put("painting.png", Painting());
+    put("leaves@d.png", Leaves(405));
+    put("bark.png", Planks(Rgb{0.3f, 0.25f, 0.2f}, 64, 8, 406, true));
     put("barrel.png", Planks(Rgb{0.5f, 0.33f, 0.18f}, 64, 8, 404, true));
     // Items.
     put("key_iron.png", KeyMetal(Rgb{0.62f, 0.64f, 0.7f}, 0.0f, 501));
