@@ -29,9 +29,9 @@ build() {  # build DIR CMAKE-ARGS...
 mkdir -p build build-asan build-fuzz
 build build || { echo "normal build failed"; exit 1; }
 # Sanitizers over the unit tests; the demo world is built too (tests read it), by the
-# world builder under the sanitizers. The program keeps its tables and buffers to the end
-# by design (nothing is freed at exit), so leak reports would be noise; every other
-# finding fails.
+# world builder under the sanitizers. The builder is a one-shot tool that leaves its
+# memory to the end, so its leak reports are off; the tests run with leak detection on
+# (the game keeps its tables reachable, and tests free whole worlds they load).
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 build build-asan -DGW_SANITIZE=ON -DGW_GAME=OFF -DGW_BENCH=OFF -DGW_DATA=ON || failed+=("asan build")
 unset ASAN_OPTIONS UBSAN_OPTIONS
@@ -69,7 +69,7 @@ fi
 
 if [ -d build-asan/tests ]; then
     echo "=== unit tests under the sanitizers"
-    if (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    if (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest -j"$JOBS" --output-on-failure >ctest.log 2>&1); then
         grep -E "tests passed|tests failed" build-asan/ctest.log
     else

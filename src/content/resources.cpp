@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "app/strings.h"
+#include "content/animation.h"
+#include "content/model.h"
+#include "content/texture.h"
 #include "platform/platform.h"
 
 SlotTable<Texture> Textures;
@@ -120,4 +123,12 @@ void ResetTables(void) {
     NameTable = {};
     free(Bsp.nodes);
     Bsp = {};
+}
+
+void FreeLoadedContent(void) {
+    for (i32 i = 0; i < Textures.count; i++) FreeTexturePixels(&Textures.records[i]);
+    for (i32 i = 0; i < Models.count; i++) FreeModel(&Models.records[i]);
+    for (i32 i = 0; i < Animations.count; i++) FreeAnimation(&Animations.records[i]);
+    for (i32 i = 0; i < Sounds.count; i++) free(Sounds.records[i].data);
+    ResetTables();
 }

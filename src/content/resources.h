@@ -164,3 +164,7 @@ i32 OpenDataFile(const char* subdirectory, const char* name, char* path);
 
 // Empties every table (tests start each world from nothing). Storage is freed.
 void ResetTables(void);
+
+// Frees what the texture, model, animation and sound records own, then ResetTables. The
+// game never calls it (content lives to the end); tests that load whole worlds do.
+void FreeLoadedContent(void);

@@ -46,11 +46,7 @@ class DataDir : public ::testing::Test {
     // Frees what the loaded records own, then empties every table (the game itself never
     // frees content; tests start each world from nothing).
     static void FreeContent() {
-        for (i32 i = 0; i < Textures.count; i++) FreeTexturePixels(&Textures.records[i]);
-        for (i32 i = 0; i < Models.count; i++) FreeModel(&Models.records[i]);
-        for (i32 i = 0; i < Animations.count; i++) FreeAnimation(&Animations.records[i]);
-        for (i32 i = 0; i < Sounds.count; i++) free(Sounds.records[i].data);
-        ResetTables();
+        FreeLoadedContent();
         ResetDialogueTable();
     }
 

@@ -40,6 +40,20 @@ protected:
         loaded = Load();
     }
 
+    // Frees what start-up loaded, so the next suite starts from nothing and nothing leaks.
+    static void TearDownTestSuite() {
+        FreeLoadedContent();
+        ResetDialogueTable();
+        for (Font* font : {&SystemFont, &DialogueFont}) {
+            free(font->pixels);
+            free(font->blendMap);
+            *font = {};
+        }
+        if (DepthBuffer == startupDepth) DepthBuffer = nullptr;
+        free(startupDepth);
+        startupDepth = nullptr;
+    }
+
     // The game's own start-up, at the size settings.ini asks for.
     static bool Load() {
         LoadSettings("settings.ini");
@@ -50,6 +64,7 @@ protected:
         FramebufferHeight = Settings.screenHeight;
         DepthBuffer = nullptr;
         if (!GameStartup()) return Report(LastErrorText);
+        startupDepth = DepthBuffer;
         // The framebuffer is the frame tests' own to set up.
         Framebuffer = nullptr;
         return true;
@@ -63,4 +78,5 @@ protected:
     void SetUp() override { ASSERT_TRUE(loaded) << "the demo world does not load"; }
 
     static inline bool loaded = false;
+    static inline f32* startupDepth = nullptr;
 };

@@ -24,6 +24,7 @@ class DemoFrames : public DemoWorld {
         DemoWorld::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
+        DemoWorld::TearDownTestSuite();
         std::filesystem::current_path(previous);
         // Leave the shared state as the fixture tests expect it.
         UseScreen(8, 8);
