@@ -22,6 +22,8 @@ static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth,
                         &v[5], &v[6], &v[7]) != 8)
             return 0;
         if (v[0] < 0 || v[0] > 255) return 0;
+        // Text layout sums advances in i32: an absurd advance would overflow the pen.
+        if (v[7] < -65535 || v[7] > 65535) return 0;
         FontGlyph g;
         g.atlasX = (u16)v[1];
         g.atlasY = (u16)v[2];

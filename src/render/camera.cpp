@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "render/scalar.h"
+
 CameraState Camera;
 
 void SetViewPlanes(f32 planes[5][3], f32 aspectX, f32 aspectY, f32 focal) {
@@ -97,8 +99,9 @@ void BoxScreenRect(const f32 box[6], i32 rect[4], f32 focal, f32 scale, f32 xOff
     f32 right = fmaxf(box[3] * a, box[3] * b);
     f32 top = fminf(box[1] * a, box[1] * b);
     f32 bottom = fmaxf(box[4] * a, box[4] * b);
-    rect[0] = (i32)floorf((left + 0.5f) * scale + xOffset);
-    rect[1] = (i32)ceilf((top + 0.5f) * scale + yOffset);
-    rect[2] = (i32)floorf((right + 0.5f) * scale + xOffset);
-    rect[3] = (i32)ceilf((bottom + 0.5f) * scale + yOffset);
+    // A box reaching depth 0 projects to infinity: clamp before converting.
+    rect[0] = (i32)ClampF(floorf((left + 0.5f) * scale + xOffset), -1.0e9f, 1.0e9f);
+    rect[1] = (i32)ClampF(ceilf((top + 0.5f) * scale + yOffset), -1.0e9f, 1.0e9f);
+    rect[2] = (i32)ClampF(floorf((right + 0.5f) * scale + xOffset), -1.0e9f, 1.0e9f);
+    rect[3] = (i32)ClampF(ceilf((bottom + 0.5f) * scale + yOffset), -1.0e9f, 1.0e9f);
 }

@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "game/state.h"
 #include "render/camera.h"
+#include "render/scalar.h"
 #include "render/draw2d.h"
 #include "render/lighting.h"
 #include "render/rasterizer.h"
@@ -87,7 +88,10 @@ const Texture* TextureOf(i32 handle) {
 }
 
 void WireframeEdge(const RasterVertex* a, const RasterVertex* b) {
-    i32 x0 = (i32)a->x, y0 = (i32)a->y, x1 = (i32)b->x, y1 = (i32)b->y;
+    // A near-clipped corner of a huge triangle can lie beyond the i32 range; ClipLine works
+    // in floats, so a clamp far outside the screen keeps the line's direction.
+    auto screen = [](f32 v) { return (i32)ClampF(v, -1.0e9f, 1.0e9f); };
+    i32 x0 = screen(a->x), y0 = screen(a->y), x1 = screen(b->x), y1 = screen(b->y);
     if (ClipLine(&x0, &y0, &x1, &y1, 0, 0, FramebufferWidth - 1, FramebufferHeight - 1))
         DrawLine(x0, y0, x1, y1, 0xFFFF);
 }

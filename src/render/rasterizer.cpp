@@ -57,7 +57,9 @@ inline i32 TruncToInt(f32 x) {
 // floor without a library call (the baseline instruction set has no rounding instruction).
 inline i32 FloorToInt(f32 x) {
     i32 i = TruncToInt(x);
-    return i - ((f32)i > x ? 1 : 0);
+    // Unsigned step: below the i32 range TruncToInt gives INT_MIN and the minus one wraps
+    // (coordinates that far out only pick a wrapped texel) instead of overflowing.
+    return (i32)((u32)i - ((f32)i > x ? 1u : 0u));
 }
 
 // trunc as a float, exact for every finite value.
