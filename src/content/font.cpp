@@ -1,7 +1,8 @@
 // Bitmap fonts: "IMAGE <atlas file>", "SIZE <line height>", then glyph lines
 // "code x y width height xoffset yoffset advance" to the end of the file. Each value is
-// kept in its field's width (the low 16 or 8 bits); a glyph code outside 0..255, or a
-// glyph whose rectangle (as stored) leaves the atlas, fails the font like a short line.
+// kept in its field's width (the low 16 or 8 bits); a glyph code outside 0..255 or an
+// advance beyond +-65535 fails the font like a short line. A glyph rectangle reaching past
+// the atlas is kept: drawing clips it to the atlas.
 #include "content/font.h"
 
 #include <cstdlib>
@@ -13,7 +14,7 @@
 #include "content/texture.h"
 #include "content/loading.h"
 
-static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth, i32 atlasHeight) {
+static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256]) {
     char line[kLineCapacity];
     memset(glyphs, 0, sizeof(FontGlyph) * 256);
     while (ReadContentLine(reader, line, kLineCapacity)) {
@@ -32,7 +33,6 @@ static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], i32 atlasWidth,
         g.xOffset = (u8)v[5];
         g.yOffset = (u8)v[6];
         g.advance = v[7];
-        if (g.atlasX + g.width > atlasWidth || g.atlasY + g.height > atlasHeight) return 0;
         glyphs[v[0]] = g;
     }
     return 1;
@@ -63,7 +63,7 @@ static i32 ReadFont(FileReader* reader, void* context) {
         return 0;
     }
     FontGlyph glyphs[256];
-    if (!ReadGlyphs(reader, glyphs, atlas.width, atlas.height)) {
+    if (!ReadGlyphs(reader, glyphs)) {
         if (!given) FreeTexturePixels(&atlas);
         return 0;
     }

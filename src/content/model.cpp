@@ -186,9 +186,19 @@ i32 ReadBody(FileReader* reader, void* context) {
     i32 counts[7];
     for (i32 i = 0; i < 7; i++) {
         if (!ReadSectionHeader(f->reader, f->line, kLineCapacity, kKeywords[i], &counts[i]) ||
-            counts[i] < 0 || counts[i] > kMaxSectionCount) {
+            counts[i] > kMaxSectionCount) {
             LogError("Invalid file header");
             return 0;
+        }
+        // Subsets, triangles and points size arrays: negative is malformed. The optional
+        // sections (colliders, occluders, UVs, weights) are read only when positive, so a
+        // negative count there means none.
+        if (counts[i] < 0) {
+            if (i == 0 || i == 3 || i == 4) {
+                LogError("Invalid file header");
+                return 0;
+            }
+            counts[i] = 0;
         }
     }
     i32 subsets = counts[0], colliders = counts[1], occluders = counts[2];

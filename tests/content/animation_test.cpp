@@ -205,11 +205,9 @@ TEST_F(Fonts_, Failures) {
         "SIZE 14\n",
         "IMAGE none.png\nSIZE 14\n",
         "IMAGE ../fonts/atlas.png\nSIZE 14\n",
-        // Hardened: codes outside 0..255 and glyphs leaving the atlas.
+        // Hardened: codes outside 0..255.
         "IMAGE atlas.png\nSIZE 14\n256 0 0 8 12 0 2 9\n",
         "IMAGE atlas.png\nSIZE 14\n-1 0 0 8 12 0 2 9\n",
-        "IMAGE atlas.png\nSIZE 14\n65 60 0 8 12 0 2 9\n",
-        "IMAGE atlas.png\nSIZE 14\n65 0 30 8 12 0 2 9\n",
         // ...and advances too large for the pen sums of text layout.
         "IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 65536\n",
         "IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 -65536\n",

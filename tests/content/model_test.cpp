@@ -136,6 +136,17 @@ TEST_F(Models_, DegenerateTriangleAddsNothingToNormals) {
     FreeModel(&m);
 }
 
+TEST_F(Models_, NegativeOptionalCountsMeanNone) {
+    std::string text = Headers(0, -1, -2, 1, 3, -1, -3) + "0 1 2\n0 0 0\n1 0 0\n0 1 0\n";
+    Model m = {};
+    ASSERT_EQ(Read(text, &m), 1);
+    EXPECT_EQ(m.colliderCount, 0);
+    EXPECT_EQ(m.occluderCount, 0);
+    EXPECT_EQ(m.weightCount, 0);
+    EXPECT_EQ(m.uvs[0], 0.0f);
+    FreeModel(&m);
+}
+
 // --- Failures and their messages ----------------------------------------------------------
 
 TEST_F(Models_, HeaderAndLineFailures) {
@@ -149,6 +160,8 @@ TEST_F(Models_, HeaderAndLineFailures) {
         {"SUBSETS x\n", "Invalid file header\n"},
         {" SUBSETS 0\n", "Invalid file header\n"},
         {Headers(0, 0, 0, 0, -1, 0, 0), "Invalid file header\n"},
+        {Headers(-1, 0, 0, 0, 0, 0, 0), "Invalid file header\n"},
+        {Headers(0, 0, 0, -1, 0, 0, 0), "Invalid file header\n"},
         {Headers(0, 0, 0, 0, 1 << 30, 0, 0), "Invalid file header\n"},
         {Headers(1, 0, 0, 1, 3, 0, 0) + "Missing 0\n" + tri + pts, "Error reading subsets\n"},
         {Headers(0, 1, 0, 1, 3, 0, 0) + "wood 0\n" + tri + pts, "Error reading subsets\n"},

@@ -104,10 +104,14 @@ TEST_F(Xml, DeepNestingFailsInsteadOfExhaustingTheStack) {
     std::string text;
     for (int i = 0; i < 100000; i++) text += "<a>";
     EXPECT_EQ(Parse(text), 0);
-    std::string shallow;
-    for (int i = 0; i < 32; i++) shallow += "<a>";
-    for (int i = 0; i < 32; i++) shallow += "</a>";
-    EXPECT_EQ(Parse(shallow), 1);
+    // Exactly at the limit: 64 closed levels parse, 65 do not.
+    for (int depth : {64, 65}) {
+        std::string nested;
+        for (int i = 0; i < depth; i++) nested += "<a>";
+        for (int i = 0; i < depth; i++) nested += "</a>";
+        FreeXmlDocument(&document);
+        EXPECT_EQ(Parse(nested), depth == 64 ? 1 : 0) << depth;
+    }
 }
 
 // --- Failures ---------------------------------------------------------------------------
