@@ -104,8 +104,8 @@ TEST(LoadSettings, SyntaxRules) {
         {"FPS = 60\nFPS=45\n", 45, 40, 640, 480, 90},               // "FPS " matches nothing
         {"FPS=30\nFPS=120\n", 30, 40, 640, 480, 90},                // first wins
         {"UPS= 60\n", 60, 0, 640, 480, 90},                         // leading space: 0
-        {"FPS=60 frames\n", 60, 40, 640, 480, 90},
-        {"FPS=60fps\n", 60, 40, 640, 480, 90},
+        {"FPS=61 frames\n", 61, 40, 640, 480, 90},                  // ends at the space
+        {"FPS=61fps\n", 60, 40, 640, 480, 90},                      // letters: default
         {"FOV=-10\n", 60, 40, 640, 480, -10},
         {"FOV=1,5\nFPS=50\n", 50, 40, 640, 480, 90},
         {"fps=30\n", 60, 40, 640, 480, 90},                          // case-sensitive
