@@ -144,8 +144,7 @@ size_t CopyToken(const ScanInput& in, i32 width, char* token, size_t tokenSize) 
 }  // namespace
 
 i32 ScanBounded(const char* text, i32 length, const char* format, ...) {
-    ScanInput in{text, length < 0 ? (const char*)-1 : text + length};
-    if (length < 0) in.end = text + strlen(text);
+    ScanInput in{text, length < 0 ? text + strlen(text) : text + length};
     va_list args;
     va_start(args, format);
     i32 assigned = 0;

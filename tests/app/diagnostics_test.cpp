@@ -40,6 +40,8 @@ TEST(SetSystemErrorText, NamesTheCodeWithoutLineEnds) {
 TEST(SetWaveOutErrorText, ReplacesWithATextNamingTheCode) {
     LogError("earlier");
     SetWaveOutErrorText(2);
-    EXPECT_NE(std::string(LastErrorText).find("2"), std::string::npos);
+    EXPECT_NE(std::string(LastErrorText).find("MMSYSERR 2"), std::string::npos);
+    SetWaveOutErrorText(999);  // no text of ours: still names the code
+    EXPECT_NE(std::string(LastErrorText).find("999"), std::string::npos);
     EXPECT_EQ(std::string(LastErrorText).find("earlier"), std::string::npos);
 }
