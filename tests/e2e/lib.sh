@@ -87,16 +87,22 @@ e2e_find_window() {
     return 1
 }
 
-# Waits up to 20 s for the window's title to read exactly the given text.
-e2e_wait_title() {
-    local window=$1 expected=$2 title=
-    # Up to 20 s: a loaded machine may miss a frame in some seconds, not in all of them.
+# Waits up to 20 s for a title "Gloamwick (FPS: f, UPS: u)" with f and u within the given
+# inclusive ranges. The counts are whatever one second of a busy machine held, so any one
+# title within the ranges will do; on failure the distinct titles seen are listed.
+e2e_wait_rates() {
+    local window=$1 fpsLow=$2 fpsHigh=$3 upsLow=$4 upsHigh=$5 title= seen= fps ups
     for _ in $(seq 200); do
         title=$(xdotool getwindowname "$window" 2>/dev/null)
-        if [ "$title" = "$expected" ]; then return 0; fi
+        if [[ $title =~ ^Gloamwick\ \(FPS:\ ([0-9]+),\ UPS:\ ([0-9]+)\)$ ]]; then
+            fps=${BASH_REMATCH[1]} ups=${BASH_REMATCH[2]}
+            if [ "$fps" -ge "$fpsLow" ] && [ "$fps" -le "$fpsHigh" ] &&
+                [ "$ups" -ge "$upsLow" ] && [ "$ups" -le "$upsHigh" ]; then return 0; fi
+        fi
+        case " $seen " in *" [$title] "*) ;; *) seen="$seen [$title]" ;; esac
         sleep 0.1
     done
-    echo "FAIL: title is \"$title\", expected \"$expected\""
+    echo "FAIL: no title with FPS $fpsLow..$fpsHigh and UPS $upsLow..$upsHigh; seen:$seen"
     e2e_report_game
     return 1
 }

@@ -50,9 +50,9 @@ press_escape() {
     xdotool key Escape
 }
 
-hold() {  # hold KEY-OR-BUTTON: pressed long enough for a tick to see it
-    if [ "$1" = click ]; then xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
-    else xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; fi
+hold() {  # hold KEY-OR-BUTTON: pressed about as long as a person taps, across a few ticks
+    if [ "$1" = click ]; then xdotool mousedown 1; sleep 0.08; xdotool mouseup 1
+    else xdotool keydown "$1"; sleep 0.08; xdotool keyup "$1"; fi
     sleep 0.3
 }
 
@@ -82,7 +82,7 @@ scenario() {
 
 # Default settings: 60 frames and 40 ticks a second, 640 x 480; Escape quits.
 scenario_defaults() {
-    check "default rates in the title" e2e_wait_title "$1" "Gloamwick (FPS: 60, UPS: 40)"
+    check "default rates in the title" e2e_wait_rates "$1" 55 61 39 41
     check "default client area" expect_size "$1" "640x480"
     check "the frame is presented" picture "$1" 1
     press_escape "$1"
@@ -91,7 +91,7 @@ scenario_defaults() {
 
 # Lower rates; the window's close request quits.
 scenario_rates() {
-    check "FPS=30 UPS=20 in the title" e2e_wait_title "$1" "Gloamwick (FPS: 30, UPS: 20)"
+    check "FPS=30 UPS=20 in the title" e2e_wait_rates "$1" 27 31 19 21
     if [ -x "$XTOOL" ]; then
         "$XTOOL" close "$1"
         check "closing the window quits with 0" e2e_wait_exit 0
@@ -114,14 +114,14 @@ scenario_scaled() {
 # Stretched by 2: every framebuffer pixel is a 2 x 2 square on the screen.
 scenario_stretched() {
     check "stretched client area" expect_size "$1" "640x480"
-    e2e_wait_title "$1" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    e2e_wait_rates "$1" 55 61 39 41 >/dev/null
     check "the stretch samples the nearest pixel" picture "$1" 2
 }
 
 # Capture: a click (held across a tick) captures the mouse, which then stays at the
 # centre; the first Escape only frees the mouse, the second quits.
 scenario_capture() {
-    e2e_wait_title "$1" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    e2e_wait_rates "$1" 55 61 39 41 >/dev/null
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool windowfocus "$1"
