@@ -1,4 +1,4 @@
-// WAV decoding through libsndfile, reading the file's own bytes unconverted.
+// WAV decoding through the platform's reader, keeping the file's own bytes unconverted.
 //
 // Accepted: WAV (or WAVE_FORMAT_EXTENSIBLE) holding 8-bit unsigned or 16-bit signed
 // little-endian PCM, one or two channels, any rate. The samples are read raw, in file
@@ -7,70 +7,23 @@
 // compressed encodings and other containers fail with the system text for invalid data.
 #include "content/sound.h"
 
-#include <sndfile.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "app/diagnostics.h"
 #include "content/loading.h"
 #include "content/resources.h"
+#include "platform/platform.h"
 
 constexpr u32 kErrorFileNotFound = 0x80070002u;
 constexpr u32 kErrorInvalidData = 0x8007000Du;
-constexpr sf_count_t kSoundChunk = 65536;
 
-namespace {
+constexpr i64 kSoundChunk = 65536;
 
-struct MemoryFile {
-    const u8* bytes;
-    sf_count_t size;
-    sf_count_t at;
-};
-
-sf_count_t MemoryLength(void* user) { return ((MemoryFile*)user)->size; }
-
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-    MemoryFile* f = (MemoryFile*)user;
-    sf_count_t base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? f->size : 0;
-    sf_count_t to = base + offset;
-    if (to < 0 || to > f->size) return -1;
-    f->at = to;
-    return to;
-}
-
-sf_count_t MemoryRead(void* destination, sf_count_t count, void* user) {
-    MemoryFile* f = (MemoryFile*)user;
-    sf_count_t left = f->size - f->at;
-    if (count > left) count = left;
-    if (count <= 0) return 0;
-    memcpy(destination, f->bytes + f->at, (size_t)count);
-    f->at += count;
-    return count;
-}
-
-sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t MemoryTell(void* user) { return ((MemoryFile*)user)->at; }
-
-// The sample depth of a PCM subtype, or 0 for encodings that are not plain PCM.
-i32 PcmDepth(int subtype) {
-    switch (subtype) {
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_S8: return 8;
-        case SF_FORMAT_PCM_16: return 16;
-        case SF_FORMAT_PCM_24: return 24;
-        case SF_FORMAT_PCM_32:
-        case SF_FORMAT_FLOAT: return 32;
-        case SF_FORMAT_DOUBLE: return 64;
-        default: return 0;
-    }
-}
-
-i32 ReadSamples(SNDFILE* file, Sound* record) {
+static i32 ReadSamples(PlatformWavReader* reader, Sound* record) {
     u8 chunk[kSoundChunk];
     for (;;) {
-        sf_count_t n = sf_read_raw(file, chunk, kSoundChunk);
+        i64 n = PlatformWavRead(reader, chunk, kSoundChunk);
         if (n <= 0) return 1;
         u8* grown = (u8*)realloc(record->data, (size_t)(record->dataSize + (u64)n));
         if (!grown) {
@@ -83,38 +36,30 @@ i32 ReadSamples(SNDFILE* file, Sound* record) {
     }
 }
 
-}  // namespace
-
 i32 DecodeSoundBytes(Sound* record, const u8* bytes, size_t size) {
-    SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-    MemoryFile memory = {bytes, (sf_count_t)size, 0};
-    SF_INFO info;
-    memset(&info, 0, sizeof info);
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    if (!file) {
+    PlatformWavFormat format;
+    PlatformWavReader* reader = PlatformWavOpen(bytes, size, &format);
+    if (!reader) {
         SetSystemErrorText(kErrorInvalidData);
         return 0;
     }
     *record = {};
     i32 ok = 0;
-    int container = info.format & SF_FORMAT_TYPEMASK;
-    int subtype = info.format & SF_FORMAT_SUBMASK;
-    i32 depth = PcmDepth(subtype);
-    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) {
+    if (!format.isWav) {
         SetSystemErrorText(kErrorInvalidData);
-    } else if (info.channels > 2) {
+    } else if (format.channels > 2) {
         LogError("Unsupported number of audio channels");
-    } else if (depth == 0) {
+    } else if (format.bitsPerSample == 0) {
         SetSystemErrorText(kErrorInvalidData);
-    } else if (depth != 8 && depth != 16) {
-        LogError("Unsupported audio depth: %d-bit", depth);
+    } else if (format.bitsPerSample != 8 && format.bitsPerSample != 16) {
+        LogError("Unsupported audio depth: %d-bit", format.bitsPerSample);
     } else {
-        record->bitsPerSample = depth;
-        record->channels = info.channels;
-        record->sampleRate = info.samplerate;
-        ok = ReadSamples(file, record);
+        record->bitsPerSample = format.bitsPerSample;
+        record->channels = format.channels;
+        record->sampleRate = format.sampleRate;
+        ok = ReadSamples(reader, record);
     }
-    sf_close(file);
+    PlatformWavClose(reader);
     if (!ok) {
         free(record->data);
         *record = {};

@@ -1,14 +1,12 @@
 // Textures: PNG decoding, name flags, the checkered fallback, reload and table loading.
 //
-// Decoding goes through libpng's simplified reader to 8-bit RGBA whatever the file's own
-// format, then to x1r5g5b5: bit 15 set where alpha >= 128, each channel reduced 8 to 5
+// The platform decodes the PNG to 8-bit RGBA whatever the file's own format; from there
+// the reduction is ours, so every platform yields the same texels. To x1r5g5b5: bit 15 set where alpha >= 128, each channel reduced 8 to 5
 // bits by dropping the low 3 bits. With texture dithering on, an ordered 4x4 (Bayer)
 // threshold of 0 to 7 is added to each channel first (clamped at 31), so flat gradients
 // keep their average. The blend map is alpha >> 2 (0 to 63). Only power-of-two sides up to
 // kMaxImageSide are accepted.
 #include "content/texture.h"
-
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "app/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
+#include "platform/platform.h"
 
 static const u8 kBayer4[4][4] = {
     {0, 8, 2, 10},
@@ -60,24 +59,17 @@ static u16 ToPixel(const u8* rgba, i32 x, i32 y, i32 dither) {
 }
 
 i32 DecodeImageBytes(Texture* record, const u8* bytes, size_t size, i32 withBlendMap) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size)) return 0;
-    u32 width = image.width, height = image.height;
-    if (width == 0 || height == 0 || !IsPowerOfTwo(width) || !IsPowerOfTwo(height) ||
-        width > (u32)kMaxImageSide || height > (u32)kMaxImageSide) {
-        png_image_free(&image);
-        return 0;
-    }
-    image.format = PNG_FORMAT_RGBA;
+    u8* rgba = nullptr;
+    u32 width = 0, height = 0;
+    if (!PlatformDecodePng(bytes, size, (u32)kMaxImageSide, &rgba, &width, &height)) return 0;
     size_t texels = (size_t)width * height;
-    u8* rgba = (u8*)malloc(texels * 4);
-    u16* pixels = (u16*)malloc(texels * 2);
-    u8* blendMap = withBlendMap ? (u8*)malloc(texels) : nullptr;
-    if (!rgba || !pixels || (withBlendMap && !blendMap) ||
-        !png_image_finish_read(&image, nullptr, rgba, 0, nullptr)) {
-        png_image_free(&image);
+    u16* pixels = nullptr;
+    u8* blendMap = nullptr;
+    if (IsPowerOfTwo(width) && IsPowerOfTwo(height)) {
+        pixels = (u16*)malloc(texels * 2);
+        blendMap = withBlendMap ? (u8*)malloc(texels) : nullptr;
+    }
+    if (!pixels || (withBlendMap && !blendMap)) {
         free(rgba);
         free(pixels);
         free(blendMap);

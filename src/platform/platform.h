@@ -211,3 +211,40 @@ void PlatformAudioUnlock(void);
 
 // [sdl] [headless] Why the last PlatformAudioOpen failed (never null; may be empty).
 const char* PlatformAudioErrorText(void);
+
+// ---------------------------------------------------------------------------------------
+// Image and sound decoding (the platform's imaging and media components). Both work on a
+// file already read into memory; the game's own rules (power-of-two sides, the 5-5-5
+// reduction with its opaque bit and dither, the accepted PCM layouts and their messages)
+// stay above the seam, so every backend yields the same texels and samples.
+
+// [sdl] [headless] (libpng) [win32] (WIC) Decodes the first image of a PNG to 8-bit RGBA
+// with straight alpha, rows top-down, 4 bytes per texel, into a malloc'd block the caller
+// frees. An empty image or one with a side above maxSide is refused before any pixel is
+// allocated. Returns 1 with *rgba, *width and *height set, or 0 (nothing allocated).
+i32 PlatformDecodePng(const u8* bytes, size_t size, u32 maxSide, u8** rgba, u32* width,
+                      u32* height);
+
+// The format of a sound file as its container states it.
+struct PlatformWavFormat {
+    i32 isWav;          // 1 when the bytes are a RIFF WAVE file the decoder understands
+    i32 channels;
+    i32 sampleRate;
+    i32 bitsPerSample;  // bits of integer PCM; 32 for float, 64 for double; 0 when compressed
+};
+
+struct PlatformWavReader;
+
+// [sdl] [headless] (libsndfile) [win32] (our own RIFF reader) Opens a WAV held in memory
+// (the bytes must outlive the reader). Returns the reader with *format filled, or null
+// when the bytes are no sound file at all. A reader is returned for any recognised
+// container, also one the game then refuses (isWav 0, compressed, 24-bit...), so that the
+// caller can name the reason.
+PlatformWavReader* PlatformWavOpen(const u8* bytes, size_t size, PlatformWavFormat* format);
+
+// [sdl] [headless] [win32] Copies up to capacity of the next sample bytes, unconverted and
+// in file order. Returns the count; 0 at the end of the samples.
+i64 PlatformWavRead(PlatformWavReader* reader, u8* destination, i64 capacity);
+
+// [sdl] [headless] [win32] Ends a reader from PlatformWavOpen.
+void PlatformWavClose(PlatformWavReader* reader);
