@@ -128,17 +128,35 @@ void SkipSpace(ScanInput& in) {
     while (!in.AtEnd() && isspace((unsigned char)*in.at)) in.at++;
 }
 
-// Copies at most width characters of a numeric token that strtol/strtod can read.
-// Returns the token length.
-size_t CopyToken(const ScanInput& in, i32 width, char* token, size_t tokenSize) {
+// A numeric token: the characters up to white space, the end or the field width, copied
+// and terminated so that strtol/strtod can read them. Short tokens live in the inline
+// buffer; a longer one (a line may hold 199 characters of digits) goes to the heap, so the
+// whole token is read as the standard scan would read it.
+struct NumberToken {
+    char shortText[96];
+    char* text;
+    size_t length;
+};
+
+// 0 when a long token finds no memory.
+i32 CopyToken(const ScanInput& in, i32 width, NumberToken* token) {
     size_t n = 0;
     while (in.at + n < in.end && in.at[n] != 0 && !isspace((unsigned char)in.at[n]) &&
-           n + 1 < tokenSize && (width <= 0 || n < (size_t)width)) {
-        token[n] = in.at[n];
+           (width <= 0 || n < (size_t)width))
         n++;
+    token->text = token->shortText;
+    if (n + 1 > sizeof token->shortText) {
+        token->text = (char*)malloc(n + 1);
+        if (!token->text) return 0;
     }
-    token[n] = 0;
-    return n;
+    memcpy(token->text, in.at, n);
+    token->text[n] = 0;
+    token->length = n;
+    return 1;
+}
+
+void ReleaseToken(NumberToken* token) {
+    if (token->text != token->shortText) free(token->text);
 }
 
 }  // namespace
@@ -218,19 +236,21 @@ i32 ScanBounded(const char* text, i32 length, const char* format, ...) {
                 case 'x':
                 case 'X':
                 case 'o': {
-                    char token[80];
-                    size_t n = CopyToken(in, width, token, sizeof token);
+                    NumberToken token;
+                    if (!CopyToken(in, width, &token)) goto done;
                     int base = conv == 'd' || conv == 'u' ? 10 : conv == 'o' ? 8 : conv == 'i' ? 0 : 16;
                     char* endp = nullptr;
                     long long value;
                     if (conv == 'u' || conv == 'x' || conv == 'X' || conv == 'o') {
                         // strtoull accepts a sign; scanf does too, with wrap-around.
-                        value = (long long)strtoull(token, &endp, base);
+                        value = (long long)strtoull(token.text, &endp, base);
                     } else {
-                        value = strtoll(token, &endp, base);
+                        value = strtoll(token.text, &endp, base);
                     }
-                    if (endp == token || n == 0) goto done;
-                    in.at += endp - token;
+                    size_t used = (size_t)(endp - token.text);
+                    ReleaseToken(&token);
+                    if (used == 0) goto done;
+                    in.at += used;
                     if (!suppress) {
                         void* p = va_arg(args, void*);
                         switch (lengthMod) {
@@ -252,19 +272,23 @@ i32 ScanBounded(const char* text, i32 length, const char* format, ...) {
                 case 'G':
                 case 'a':
                 case 'A': {
-                    char token[80];
-                    CopyToken(in, width, token, sizeof token);
+                    NumberToken token;
+                    if (!CopyToken(in, width, &token)) goto done;
                     char* endp = nullptr;
-                    double value = strtod(token, &endp);
-                    if (endp == token) goto done;
-                    in.at += endp - token;
+                    double value = strtod(token.text, &endp);
+                    // Read as float directly: rounding through double could differ in the last bit.
+                    f32 single = strtof(token.text, nullptr);
+                    size_t used = (size_t)(endp - token.text);
+                    ReleaseToken(&token);
+                    if (used == 0) goto done;
+                    in.at += used;
                     if (!suppress) {
                         if (lengthMod == 1)
                             *va_arg(args, double*) = value;
                         else if (lengthMod == 3)
                             *va_arg(args, long double*) = value;
                         else
-                            *va_arg(args, float*) = strtof(token, nullptr);
+                            *va_arg(args, float*) = single;
                         assigned++;
                     }
                     break;

@@ -159,6 +159,40 @@ TEST(ScanBounded, StopsAtLengthAndAtMismatch) {
     EXPECT_EQ(ScanBounded("5", -1, "%d %d", &a, &b), 1);
 }
 
+// A number token is read whole however long it is, as the standard scan reads it: a data
+// line may hold 199 characters of one token.
+TEST(ScanBounded, LongNumberTokensAreReadWhole) {
+    const std::string zeros79(79, '0');
+    struct Case {
+        std::string text;
+        const char* format;
+        i32 expected;
+    } cases[] = {
+        {zeros79 + "7", "%d", 7},
+        {std::string(198, '0') + "9", "%d", 9},
+        {"-" + zeros79 + "12", "%d", -12},
+        {zeros79 + "42x5", "%dx", 42},   // the token ends where the digits do
+        {zeros79 + "ff", "%x", 255},
+    };
+    for (const Case& c : cases) {
+        i32 value = -1;
+        EXPECT_EQ(ScanBounded(c.text.c_str(), (i32)c.text.size(), c.format, &value), 1) << c.text;
+        EXPECT_EQ(value, c.expected) << c.text;
+    }
+    // Floats too, and the length still bounds the token.
+    const std::string longFloat = zeros79 + "2.5" + std::string(100, '0');
+    f32 x = 0;
+    EXPECT_EQ(ScanBounded(longFloat.c_str(), (i32)longFloat.size(), "%f", &x), 1);
+    EXPECT_EQ(x, 2.5f);
+    const std::string cut = zeros79 + "345";
+    i32 a = -1;
+    EXPECT_EQ(ScanBounded(cut.c_str(), 81, "%d", &a), 1);
+    EXPECT_EQ(a, 34);
+    // A field width still limits what is read.
+    EXPECT_EQ(ScanBounded(cut.c_str(), -1, "%80d", &a), 1);
+    EXPECT_EQ(a, 3);
+}
+
 TEST(ScanBounded, StringTooLongForItsDestinationFails) {
     char small[4] = "xyz";
     i32 n = 0;
