@@ -44,6 +44,12 @@ struct SettingsList {
 
 constexpr i32 kListStep = 8;
 
+// Values that parse but would stall or exhaust the machine count as unparsable: a rate
+// above this spends every pass scheduling ticks or skipping frames, and a framebuffer side
+// above kMaxScreenSide asks for gigabytes of pixels and depth.
+constexpr i32 kMaxRate = 1000;
+constexpr i32 kMaxScreenSide = 8192;
+
 // Reads every KEY=VALUE line; 1 when at least one pair was read.
 i32 ReadSettingsList(const char* fileName, SettingsList* list) {
     *list = {};
@@ -112,13 +118,16 @@ i32 LoadSettings(const char* fileName) {
     GameSettings& s = Settings;
 
     SetInt(&list, "FPS", &s.fps, d.fps);
+    if (s.fps > kMaxRate) s.fps = d.fps;
     SetInt(&list, "UPS", &s.ups, d.ups);
+    if (s.ups > kMaxRate) s.ups = d.ups;
 
     // Several numbers in one value: any part failing gives them all their defaults.
     const char* v = FindValue(&list, "SCREEN_RESOLUTION");
     char width[10], height[10];
     if (!(v && SplitAt(v, 100, 'x', width, sizeof width, height, sizeof height) &&
-          ParseInt(width, 10, &s.screenWidth) && ParseInt(height, 10, &s.screenHeight))) {
+          ParseInt(width, 10, &s.screenWidth) && ParseInt(height, 10, &s.screenHeight) &&
+          s.screenWidth <= kMaxScreenSide && s.screenHeight <= kMaxScreenSide)) {
         s.screenWidth = d.screenWidth;
         s.screenHeight = d.screenHeight;
     }
@@ -142,6 +151,8 @@ i32 LoadSettings(const char* fileName) {
 
     SetFloat(&list, "AUDIO_VOLUME", &s.audioVolume, d.audioVolume);
     SetFloat(&list, "FOV", &s.fov, d.fov);
+    // A view of 0 or 180 degrees or more has no finite projection.
+    if (!(s.fov > 0.0f && s.fov < 180.0f)) s.fov = d.fov;
     SetInt(&list, "TEXTURE_INTERPOLATION", &s.textureInterpolation, d.textureInterpolation);
     SetInt(&list, "TEXTURE_DITHERING", &s.textureDithering, d.textureDithering);
     SetInt(&list, "LIGHT_FLARES", &s.lightFlares, d.lightFlares);

@@ -31,6 +31,8 @@ extern GameSettings Settings;
 // The defaults of every setting.
 GameSettings DefaultSettings(void);
 
-// Reads the file (missing or unreadable means all defaults) and sets every setting.
+// Reads the file (missing or unreadable means all defaults) and sets every setting. A
+// value that parses but would stall or exhaust the machine (FPS or UPS above 1000, FOV
+// outside (0, 180), a resolution side above 8192) counts as unparsable: default.
 // Always returns 1.
 i32 LoadSettings(const char* fileName);

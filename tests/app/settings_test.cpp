@@ -106,13 +106,46 @@ TEST(LoadSettings, SyntaxRules) {
         {"UPS= 60\n", 60, 0, 640, 480, 90},                         // leading space: 0
         {"FPS=61 frames\n", 61, 40, 640, 480, 90},                  // ends at the space
         {"FPS=61fps\n", 60, 40, 640, 480, 90},                      // letters: default
-        {"FOV=-10\n", 60, 40, 640, 480, -10},
         {"FOV=1,5\nFPS=50\n", 50, 40, 640, 480, 90},
         {"fps=30\n", 60, 40, 640, 480, 90},                          // case-sensitive
         {"FPS=30\r\nUPS=25\r\n", 30, 25, 640, 480, 90},
         {"FPS=30\n\nUPS=25\n", 30, 40, 640, 480, 90},               // bare blank line ends the file
         {"FPS=30\r\n\r\nUPS=25\r\n", 30, 25, 640, 480, 90},         // CR LF blank line does not
         {"# a=b comment\nFPS=31\n", 31, 40, 640, 480, 90},
+    };
+    for (const Case& c : cases) {
+        GameSettings s = Load(c.file);
+        EXPECT_EQ(s.fps, c.fps) << c.file;
+        EXPECT_EQ(s.ups, c.ups) << c.file;
+        EXPECT_EQ(s.screenWidth, c.width) << c.file;
+        EXPECT_EQ(s.screenHeight, c.height) << c.file;
+        EXPECT_EQ(s.fov, c.fov) << c.file;
+    }
+}
+
+// Values that parse but would freeze or exhaust the machine are refused like unparsable
+// ones: their setting takes its default. The limits themselves are accepted.
+TEST(LoadSettings, ValuesThatWouldStallTheMachineGiveTheDefault) {
+    struct Case {
+        const char* file;
+        i32 fps, ups, width, height;
+        f32 fov;
+    } cases[] = {
+        {"FPS=1000\nUPS=1000\n", 1000, 1000, 640, 480, 90},
+        {"FPS=1001\nUPS=10000\n", 60, 40, 640, 480, 90},
+        {"FPS=2147483647\n", 60, 40, 640, 480, 90},
+        {"FPS=4294967297\n", 1, 40, 640, 480, 90},                    // wraps to 1, as it parses
+        {"SCREEN_RESOLUTION=8192x8192\n", 60, 40, 8192, 8192, 90},
+        {"SCREEN_RESOLUTION=8193x600\n", 60, 40, 640, 480, 90},
+        {"SCREEN_RESOLUTION=800x8193\n", 60, 40, 640, 480, 90},
+        {"SCREEN_RESOLUTION=16384x16384\n", 60, 40, 640, 480, 90},
+        {"FOV=179.5\n", 60, 40, 640, 480, 179.5f},
+        {"FOV=0.5\n", 60, 40, 640, 480, 0.5f},
+        {"FOV=180\n", 60, 40, 640, 480, 90},
+        {"FOV=0\n", 60, 40, 640, 480, 90},
+        {"FOV=-0\n", 60, 40, 640, 480, 90},
+        {"FOV=-10\n", 60, 40, 640, 480, 90},
+        {"FOV=270\n", 60, 40, 640, 480, 90},
     };
     for (const Case& c : cases) {
         GameSettings s = Load(c.file);
