@@ -178,7 +178,8 @@ void PlatformSetCursorPos(i32 clientX, i32 clientY);
 // ---------------------------------------------------------------------------------------
 // Files (read-only; the game never writes a file except the crash dump)
 
-// [sdl] [headless] Opens an existing file for reading. Returns a handle >= 0, or -1.
+// [sdl] [headless] Opens an existing regular file for reading. Returns a handle >= 0, or
+// -1 (also, without blocking, for a FIFO, a device or a directory).
 i32 PlatformOpenFile(const char* path);
 
 // [sdl] [headless] Reads up to size bytes. Returns the count delivered: 0 at the end of

@@ -1,5 +1,7 @@
 // Textures: decoding, power-of-two sizes, opaque bit, blend map, dithering, name flags,
 // the checkerboard, reload and table loading.
+#include <sys/stat.h>
+
 #include "data_dir.h"
 
 namespace {
@@ -152,6 +154,16 @@ TEST_F(Textures_, NamesLeavingTheDataDirectoryAreMissing) {
     WriteFlatPng("wall.png", 8, 8, 0, 255, 0, 255);
     EXPECT_EQ(LoadTexture("../wall.png"), -1);
     EXPECT_EQ(Errors(), "Failed to load texture \"../wall.png\"\n");
+}
+
+// A FIFO (or any file that is not a regular one) in place of a texture neither blocks the
+// start nor loads: it fails as a missing texture does.
+TEST_F(Textures_, AFifoInPlaceOfATextureIsMissing) {
+    alarm(20);  // an open that blocks ends the binary instead of hanging the run
+    ASSERT_EQ(mkfifo("gloamwick_data/textures/wall.png", 0600), 0);
+    EXPECT_EQ(LoadTexture("wall.png"), -1);
+    EXPECT_EQ(Errors(), "Failed to load texture \"wall.png\"\n");
+    alarm(0);
 }
 
 TEST_F(Textures_, LongNameLoadsButCannotBeFound) {

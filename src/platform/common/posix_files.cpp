@@ -1,17 +1,28 @@
 // Read-only file access and standard error through POSIX calls, for both backends.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
 
 i32 PlatformOpenFile(const char* path) {
     if (!path) return -1;
+    // Non-blocking, so that a FIFO without a writer cannot hold the open forever; anything
+    // but a regular file (FIFO, device, directory, socket) is then refused like a missing one.
     int fd;
     do {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -1 : fd;
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 i32 PlatformReadFile(i32 file, void* destination, i32 size) {
