@@ -6,8 +6,9 @@
 #include "platform/types.h"
 
 // Reads an animation file into animation (zero-filled by the caller). 1, or 0 with nothing
-// left allocated; writes no message. An animation that loads but cannot be sampled (fewer
-// than two keys, or a last key time of 0) has unsampleable set.
+// left allocated and one logged line naming the file and the reason. An animation that
+// loads but cannot be sampled (fewer than two keys, or a last key time of 0) has
+// unsampleable set.
 i32 ReadAnimationFile(Animation* animation, const char* path);
 
 // Sets both counts and allocates parents, key times and keys (zero-filled). 1, or 0.
@@ -15,5 +16,6 @@ i32 AllocateAnimationArrays(Animation* animation, i32 boneCount, i32 keyCount);
 void FreeAnimation(Animation* animation);
 
 // Looks the name up, else reads "gloamwick_data/animations/<name>". The handle or -1
-// (no message).
+// (the reader's one line, if the file was read; nothing for a name leaving the data
+// directory).
 ResourceHandle LoadAnimation(const char* name);

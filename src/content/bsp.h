@@ -4,8 +4,8 @@
 #include "content/records.h"
 #include "platform/types.h"
 
-// Reads the file into tree (its old nodes are freed first). 1, or 0 with the tree empty;
-// writes no message.
+// Reads the file into tree (its old nodes are freed first). 1, or 0 with the tree empty
+// and one logged line naming the file and the reason.
 i32 ReadBspFile(BspTree* tree, const char* path);
 
 // Frees the nodes; the count becomes 0.

@@ -5,7 +5,8 @@
 #include "platform/types.h"
 
 // Reads a font file (path as given) and decodes its atlas from gloamwick_data/fonts/ with
-// a blend map. 1, or 0 (nothing written; the record then holds no image).
+// a blend map. 1, or 0 (the record then holds no image) with one logged line naming the
+// file and the reason.
 i32 LoadFont(Font* font, const char* path);
 
 // LoadFont with the atlas given instead of decoded from the IMAGE line's file (the font

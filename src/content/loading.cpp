@@ -1,6 +1,8 @@
 // Whole-file and text-file reading through the platform's open, read and close.
 #include "content/loading.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -57,5 +59,34 @@ i32 ReadTextFile(const char* path, i32 capacity, i32 (*body)(FileReader*, void*)
     i32 ok = body(&reader, context);
     CloseReader(&reader);
     PlatformCloseFile(file);
+    return ok;
+}
+
+i32 Refuse(ReadFailure* failure, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(failure->reason, sizeof failure->reason, format, args);
+    va_end(args);
+    return 0;
+}
+
+i32 ReadTextFileNamingFailure(const char* kind, const char* path, i32 capacity,
+                              i32 (*body)(FileReader*, void*, ReadFailure*), void* context) {
+    ReadFailure failure = {};
+    i32 ok = 0;
+    i32 file = PlatformOpenFile(path);
+    if (file < 0) {
+        Refuse(&failure, "cannot be opened");
+    } else {
+        FileReader reader;
+        if (!OpenReader(&reader, file, capacity)) {
+            Refuse(&failure, "out of memory");
+        } else {
+            ok = body(&reader, context, &failure);
+            CloseReader(&reader);
+        }
+        PlatformCloseFile(file);
+    }
+    if (!ok) LogError("%s \"%s\": %s", kind, path, failure.reason[0] ? failure.reason : "malformed");
     return ok;
 }

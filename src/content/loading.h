@@ -26,6 +26,20 @@ constexpr i32 kMaxSectionCount = 1 << 20;
 // the buffer allocated.
 i32 ReadTextFile(const char* path, i32 capacity, i32 (*body)(FileReader*, void*), void* context);
 
+// Why a text data file was refused, filled by its reader for the one line that names it.
+struct ReadFailure {
+    char reason[128];
+};
+
+// Formats failure's reason (printf-style). Returns 0, so that a reader can return it.
+i32 Refuse(ReadFailure* failure, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// ReadTextFile for the readers whose callers report only their own file: on failure logs
+// one line "<kind> \"<path>\": <reason>" ("cannot be opened" when the file is missing or
+// not a regular file, "malformed" when body gave no reason) and returns 0.
+i32 ReadTextFileNamingFailure(const char* kind, const char* path, i32 capacity,
+                              i32 (*body)(FileReader*, void*, ReadFailure*), void* context);
+
 // The load of the looked-up kinds (models, animations, dialogues): the registered handle
 // when the name is known; else read "gloamwick_data/<subdirectory>/<name>" into a scratch
 // record, take a slot, move the record there and register the name. -1 when the name

@@ -48,28 +48,36 @@ TEST_F(Animations_, CommentsBeforeTimeLinesOnly) {
     EXPECT_EQ(Read("BONES 2\nFRAMES 1\nHIERARCHY -1 0\n0\n0 0 0 0 0 0 1\n# c\n0 0 0 0 0 0 1\n", &a), 0);
 }
 
-TEST_F(Animations_, FailuresAreSilent) {
-    const char* cases[] = {
-        "FRAMES 1\n",
-        "BONES 1\nHIERARCHY -1\n",
-        "BONES 1\nFRAMES 1\nHIERARCHY\n0\n0 0 0 0 0 0 1\n",
-        "BONES 1\nFRAMES 1\nHIERARCHYX -1\n0\n0 0 0 0 0 0 1\n",
-        "BONES 1\nFRAMES 1\nHIERARCHY a\n0\n0 0 0 0 0 0 1\n",
-        "BONES 1\nFRAMES 1\nHIERARCHY -1\nx\n0 0 0 0 0 0 1\n",
-        "BONES 1\nFRAMES 1\nHIERARCHY -1\n0\n0 0 0 0 0 1\n",
-        "BONES 1\nFRAMES 2\nHIERARCHY -1\n0\n0 0 0 0 0 0 1\n",
+// Every failure logs one line naming the file and the reason, and leaves nothing allocated.
+TEST_F(Animations_, FailuresNameTheFileAndTheReason) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"FRAMES 1\n", "no \"BONES n\" line"},
+        {"BONES 1\nHIERARCHY -1\n", "no \"FRAMES n\" line after BONES"},
+        {"BONES 1\nFRAMES 1\nHIERARCHY\n0\n0 0 0 0 0 0 1\n", "no \"HIERARCHY\" line after FRAMES"},
+        {"BONES 1\nFRAMES 1\nHIERARCHYX -1\n0\n0 0 0 0 0 0 1\n", "no \"HIERARCHY\" line after FRAMES"},
+        {"BONES 1\nFRAMES 1\nHIERARCHY a\n0\n0 0 0 0 0 0 1\n", "parent of bone 0 is not an integer"},
+        {"BONES 1\nFRAMES 1\nHIERARCHY -1\nx\n0 0 0 0 0 0 1\n", "time of frame 0 is not a number"},
+        {"BONES 1\nFRAMES 1\nHIERARCHY -1\n0\n0 0 0 0 0 1\n", "pose of bone 0 in frame 0 is not seven numbers"},
+        {"BONES 1\nFRAMES 2\nHIERARCHY -1\n0\n0 0 0 0 0 0 1\n", "ends after 1 of 2 frames"},
+        {"BONES 2\nFRAMES 1\nHIERARCHY -1 0\n0\n0 0 0 0 0 0 1\n", "frame 0 ends after 1 of 2 poses"},
         // Hardened: fewer values than bones, a parent naming no bone, absurd counts.
-        "BONES 3\nFRAMES 0\nHIERARCHY -1 0\n",
-        "BONES 2\nFRAMES 0\nHIERARCHY -1 2\n",
-        "BONES -1\nFRAMES 0\nHIERARCHY \n",
-        "BONES 65536\nFRAMES 65536\nHIERARCHY -1\n",
+        {"BONES 3\nFRAMES 0\nHIERARCHY -1 0\n", "HIERARCHY holds 2 of 3 parents"},
+        {"BONES 2\nFRAMES 0\nHIERARCHY -1 2\n", "bone 1 has parent 2 of 2 bones"},
+        {"BONES -1\nFRAMES 0\nHIERARCHY \n", "-1 bones and 0 frames (at most 1048576 poses)"},
+        {"BONES 65536\nFRAMES 65536\nHIERARCHY -1\n", "65536 bones and 65536 frames (at most 1048576 poses)"},
     };
-    for (const char* text : cases) {
+    for (const Case& c : cases) {
         Animation a = {};
-        EXPECT_EQ(Read(text, &a), 0) << text;
-        EXPECT_EQ(a.parents, nullptr) << text;
+        LastErrorText[0] = 0;
+        EXPECT_EQ(Read(c.text, &a), 0) << c.text;
+        EXPECT_EQ(a.parents, nullptr) << c.text;
+        EXPECT_EQ(Errors(), std::string("Animation file \"gloamwick_data/animations/a.txt\": ") +
+                                c.reason + "\n")
+            << c.text;
     }
-    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(Animations_, KeysThatCannotBeSampledAreMarked) {
@@ -90,14 +98,15 @@ TEST_F(Animations_, KeysThatCannotBeSampledAreMarked) {
     }
 }
 
-TEST_F(Animations_, LoadAnimationLooksUpFirstAndIsSilent) {
+TEST_F(Animations_, LoadAnimationLooksUpFirstAndNamesAMissingFile) {
     Write("animations/walk.txt", kSevenLines);
     ASSERT_EQ(AllocateAnimation(), 0);
     ResourceHandle h = LoadAnimation("walk.txt");
     EXPECT_EQ(h, 1);
     EXPECT_EQ(LoadAnimation("walk.txt"), h);
-    EXPECT_EQ(LoadAnimation("run.txt"), -1);
     EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(LoadAnimation("run.txt"), -1);
+    EXPECT_EQ(Errors(), "Animation file \"gloamwick_data/animations/run.txt\": cannot be opened\n");
 }
 
 // --- BSP --------------------------------------------------------------------------------
@@ -133,22 +142,36 @@ TEST_F(Bsp_, NodesCopyTheirPlanes) {
     EXPECT_EQ(tree.nodes[2].offset, 2.0f);
 }
 
-TEST_F(Bsp_, FailuresLeaveTheTreeEmpty) {
-    const char* cases[] = {
-        "NODES 1\n",
-        "PLANES 1\nNODES 2\n1 0 0 0\n0 0 0\n",        // fewer node lines
-        "PLANES 1\nNODES 1\n1 0 0\n0 0 0\n",           // short plane line
-        "PLANES 1\nNODES 1\n1 0 0 0\n1 0 0\n",         // plane index out of range
-        "PLANES 1\nNODES 1\n1 0 0 0\n0 1 0\n",         // child out of range
-        "PLANES 1\nNODES 2\n1 0 0 0\n0 -1 0\n0 0 0\n", // negative child
-        "PLANES -1\nNODES 0\n",
+TEST_F(Bsp_, FailuresLeaveTheTreeEmptyAndNameTheReason) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"NODES 1\n", "no \"PLANES n\" line"},
+        {"PLANES 1\n1 0 0 0\n", "no \"NODES n\" line after PLANES"},
+        {"PLANES 1\nNODES 2\n1 0 0 0\n0 0 0\n", "ends after 1 of 2 nodes"},
+        {"PLANES 2\nNODES 0\n1 0 0 0\n", "ends after 1 of 2 planes"},
+        {"PLANES 1\nNODES 1\n1 0 0\n0 0 0\n", "plane 0 is not four numbers"},
+        {"PLANES 1\nNODES 1\n1 0 0 0\n0 0\n", "node 0 is not three integers"},
+        {"PLANES 1\nNODES 1\n1 0 0 0\n1 0 0\n", "node 0 names plane 1 of 1"},
+        {"PLANES 1\nNODES 1\n1 0 0 0\n0 1 0\n", "node 0 has children 1 and 0 of 1 nodes"},
+        {"PLANES 1\nNODES 2\n1 0 0 0\n0 -1 0\n0 0 0\n", "node 0 has children -1 and 0 of 2 nodes"},
+        {"PLANES -1\nNODES 0\n", "-1 planes and 0 nodes (at most 1048576 each)"},
     };
-    for (const char* text : cases) {
-        EXPECT_EQ(Read(text), 0) << text;
-        EXPECT_EQ(tree.nodeCount, 0) << text;
-        EXPECT_EQ(tree.nodes, nullptr) << text;
+    for (const Case& c : cases) {
+        LastErrorText[0] = 0;
+        EXPECT_EQ(Read(c.text), 0) << c.text;
+        EXPECT_EQ(tree.nodeCount, 0) << c.text;
+        EXPECT_EQ(tree.nodes, nullptr) << c.text;
+        EXPECT_EQ(Errors(), std::string("BSP file \"gloamwick_data/world.bsp\": ") + c.reason + "\n")
+            << c.text;
     }
+    LastErrorText[0] = 0;
+    EXPECT_EQ(ReadBspFile(&tree, "gloamwick_data/none.bsp"), 0);
+    EXPECT_EQ(Errors(), "BSP file \"gloamwick_data/none.bsp\": cannot be opened\n");
+    LastErrorText[0] = 0;
     EXPECT_EQ(Read("PLANES 0\nNODES 0\n"), 1);
+    EXPECT_EQ(Errors(), "");
 }
 
 // --- Fonts ------------------------------------------------------------------------------
@@ -198,27 +221,38 @@ TEST_F(Fonts_, NoGlyphLinesAndLaterLinesReplace) {
     EXPECT_EQ(font.glyphs[65].advance, 4);
 }
 
-TEST_F(Fonts_, Failures) {
-    const char* cases[] = {
-        "IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2\n",  // seven numbers
-        "IMAGE atlas.png\n65 0 0 8 12 0 2 9\n",          // no SIZE
-        "SIZE 14\n",
-        "IMAGE none.png\nSIZE 14\n",
-        "IMAGE ../fonts/atlas.png\nSIZE 14\n",
+TEST_F(Fonts_, FailuresNameTheFileAndTheReason) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2\n", "glyph line 1 is not eight integers"},
+        {"IMAGE atlas.png\nSIZE 14\n# c\n65 0 0 8 12 0 2 9\n66 0 0\n", "glyph line 2 is not eight integers"},
+        {"IMAGE atlas.png\n65 0 0 8 12 0 2 9\n", "no \"SIZE n\" line after IMAGE"},
+        {"SIZE 14\n", "no \"IMAGE name\" line first"},
+        {"", "no \"IMAGE name\" line first"},
+        {"IMAGE none.png\nSIZE 14\n", "atlas \"gloamwick_data/fonts/none.png\" cannot be read as an image"},
+        {"IMAGE ../fonts/atlas.png\nSIZE 14\n", "atlas \"../fonts/atlas.png\" leaves the data directory"},
         // Hardened: codes outside 0..255.
-        "IMAGE atlas.png\nSIZE 14\n256 0 0 8 12 0 2 9\n",
-        "IMAGE atlas.png\nSIZE 14\n-1 0 0 8 12 0 2 9\n",
+        {"IMAGE atlas.png\nSIZE 14\n256 0 0 8 12 0 2 9\n", "glyph line 1 has code 256 (not 0 to 255)"},
+        {"IMAGE atlas.png\nSIZE 14\n-1 0 0 8 12 0 2 9\n", "glyph line 1 has code -1 (not 0 to 255)"},
         // ...and advances too large for the pen sums of text layout.
-        "IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 65536\n",
-        "IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 -65536\n",
+        {"IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 65536\n", "glyph 65 has advance 65536 (beyond 65535)"},
+        {"IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 -65536\n", "glyph 65 has advance -65536 (beyond 65535)"},
     };
-    for (const char* text : cases) {
+    for (const Case& c : cases) {
         Font f = {};
-        Write("fonts/f.fnt", text);
-        EXPECT_EQ(LoadFont(&f, "gloamwick_data/fonts/f.fnt"), 0) << text;
-        EXPECT_EQ(f.pixels, nullptr) << text;
+        Write("fonts/f.fnt", c.text);
+        LastErrorText[0] = 0;
+        EXPECT_EQ(LoadFont(&f, "gloamwick_data/fonts/f.fnt"), 0) << c.text;
+        EXPECT_EQ(f.pixels, nullptr) << c.text;
+        EXPECT_EQ(Errors(), std::string("Font file \"gloamwick_data/fonts/f.fnt\": ") + c.reason + "\n")
+            << c.text;
     }
-    EXPECT_EQ(Errors(), "");
+    LastErrorText[0] = 0;
+    Font f = {};
+    EXPECT_EQ(LoadFont(&f, "gloamwick_data/fonts/none.fnt"), 0);
+    EXPECT_EQ(Errors(), "Font file \"gloamwick_data/fonts/none.fnt\": cannot be opened\n");
 }
 
 }  // namespace

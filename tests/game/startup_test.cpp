@@ -245,8 +245,11 @@ TEST_F(Startup, EachMissingPieceStopsWithItsMessage) {
         {"8-bit output", EightBitOutput, "Unsupported audio depth: 8-bit\n"},
         {"odd buffer", OddBufferSize, "Invalid audio buffer size\n"},
         {"device", DeviceRefuses, "headless audio device refused to open"},
-        {"system font", NoSystemFont, "Game initialization failed"},
-        {"dialogue font image", NoDialogueFontImage, "Game initialization failed"},
+        {"system font", NoSystemFont,
+         "Font file \"gloamwick_data/fonts/font_system.fnt\": cannot be opened\n"},
+        {"dialogue font image", NoDialogueFontImage,
+         "Font file \"gloamwick_data/fonts/font_dialogue.fnt\": atlas "
+         "\"gloamwick_data/fonts/font_dialogue.png\" cannot be read as an image\n"},
         {"sky face", NoSkyFace, "Failed to load texture \"sky_night04.png\"\n"},
         {"corona", NoCorona, "Failed to load texture \"corona@a.png\"\n"},
         {"first footstep", NoFirstStep, "Failed to load sound \"gloamwick_data/sounds/pl_step_stone01.wav\"\nFile not found (0x80070002)."},
