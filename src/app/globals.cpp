@@ -3,6 +3,7 @@
 #include "app/input.h"
 
 u8 KeyState[256];
+u8 KeyUpPending[256];
 f32 MouseDeltaX;
 f32 MouseDeltaY;
 i32 MousePosition[2];

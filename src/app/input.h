@@ -7,6 +7,9 @@
 // One byte per virtual-key code (0..254 used): 0 up, 1 pressed since the last tick,
 // 2 held. Mouse buttons use VK_LBUTTON, VK_RBUTTON and VK_MBUTTON.
 extern u8 KeyState[256];
+// 1 where a key-up (or button-up) arrived while the key was still 1, not yet seen by a
+// tick: the next tick sees the press, and the ageing after it releases the key.
+extern u8 KeyUpPending[256];
 // Sum of (client centre - pointer) over the pointer messages since the last drawn frame;
 // right and down are negative.
 extern f32 MouseDeltaX;

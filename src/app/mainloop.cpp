@@ -44,8 +44,7 @@ static void RunTick(MainLoop* loop) {
     loop->tick();
     loop->tickCount++;
     // A key is seen as pressed by exactly one tick.
-    for (i32 i = 0; i < 255; i++)
-        if (KeyState[i] == 1) KeyState[i] = 2;
+    AgeKeyStates();
     MouseWheel = 0.0f;
     SyncMouseCapture();
     GameTime += TickLength;

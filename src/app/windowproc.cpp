@@ -51,8 +51,37 @@ static i64 KeyDown(u32 message, u64 wParam, i64 lParam) {
         KeyState[VK_ESCAPE] = 1;
     } else if (wParam < 255) {
         KeyState[wParam] = 1;
+        KeyUpPending[wParam] = 0;
     }
     return PlatformDefaultWindowProc(message, wParam, lParam);
+}
+
+// A key-up before any tick has seen the press (a tap shorter than a tick) would lose the
+// press: it stays pressed for the next tick, and the ageing after that tick releases it.
+static void KeyUp(u64 key) {
+    if (KeyState[key] == 1) {
+        KeyUpPending[key] = 1;
+        return;
+    }
+    KeyState[key] = 0;
+}
+
+static i64 ButtonDown(u8 key) {
+    KeyState[key] = 1;
+    KeyUpPending[key] = 0;
+    return 0;
+}
+
+static i64 ButtonUp(u8 key) {
+    KeyUp(key);
+    return 0;
+}
+
+void AgeKeyStates(void) {
+    for (i32 i = 0; i < 255; i++) {
+        if (KeyState[i] == 1) KeyState[i] = KeyUpPending[i] ? 0 : 2;
+        KeyUpPending[i] = 0;
+    }
 }
 
 static i64 MouseMove(i64 lParam) {
@@ -84,7 +113,7 @@ i64 WindowProc(u32 message, u64 wParam, i64 lParam) {
         return KeyDown(message, wParam, lParam);
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (wParam < 255) KeyState[wParam] = 0;
+        if (wParam < 255) KeyUp(wParam);
         return PlatformDefaultWindowProc(message, wParam, lParam);
     case WM_SYSCOMMAND:
         // Alt and F10 would open the window menu and stall the loop; they are game keys.
@@ -92,12 +121,12 @@ i64 WindowProc(u32 message, u64 wParam, i64 lParam) {
         return PlatformDefaultWindowProc(message, wParam, lParam);
     case WM_MOUSEMOVE:
         return MouseMove(lParam);
-    case WM_LBUTTONDOWN: KeyState[VK_LBUTTON] = 1; return 0;
-    case WM_LBUTTONUP: KeyState[VK_LBUTTON] = 0; return 0;
-    case WM_RBUTTONDOWN: KeyState[VK_RBUTTON] = 1; return 0;
-    case WM_RBUTTONUP: KeyState[VK_RBUTTON] = 0; return 0;
-    case WM_MBUTTONDOWN: KeyState[VK_MBUTTON] = 1; return 0;
-    case WM_MBUTTONUP: KeyState[VK_MBUTTON] = 0; return 0;
+    case WM_LBUTTONDOWN: return ButtonDown(VK_LBUTTON);
+    case WM_LBUTTONUP: return ButtonUp(VK_LBUTTON);
+    case WM_RBUTTONDOWN: return ButtonDown(VK_RBUTTON);
+    case WM_RBUTTONUP: return ButtonUp(VK_RBUTTON);
+    case WM_MBUTTONDOWN: return ButtonDown(VK_MBUTTON);
+    case WM_MBUTTONUP: return ButtonUp(VK_MBUTTON);
     case WM_MOUSEWHEEL:
         MouseWheel += (f32)HighWord((i64)wParam) / 120.0f;
         return 0;

@@ -15,3 +15,7 @@ i64 WindowProc(u32 message, u64 wParam, i64 lParam);
 
 // Centre of the client area: (width / 2, height / 2), truncating.
 ClientPoint ClientCentre(void);
+
+// After every tick: a key the tick saw as pressed (1) becomes held (2), or up (0) when its
+// key-up came before the tick, so that a tap shorter than a tick is seen exactly once.
+void AgeKeyStates(void);

@@ -20,6 +20,8 @@
 #include "content/scene.h"
 #include "content/sound.h"
 #include "content/texture.h"
+#include "game/doors.h"
+#include "game/inventory.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -236,6 +238,17 @@ static void CopyPreviousStates(void) {
     }
 }
 
+// The world's share of a tick: the hands while alive, the doors, then the player, who
+// also runs while dead.
+static void UpdateWorld(void) {
+    if (!Player.dead) {
+        UpdateUseTarget();
+        UpdateInventory();
+    }
+    UpdateDoors();
+    UpdatePlayer(Player.entity);
+}
+
 void GameTick(void) {
     FlipSwitches();
 
@@ -250,11 +263,7 @@ void GameTick(void) {
 
     // With the conversation code: an active conversation runs UpdateConversation here
     // instead of everything below.
-    if (!Player.dead) {
-        // With the interaction code: UpdateUseTarget(), then UpdateInventory().
-    }
-    // With the door code: UpdateDoors().
-    UpdatePlayer(Player.entity);
+    UpdateWorld();
 
     // Removed entities give their slots back; the records keep their removed flag.
     for (i32 i = 0; i < Entities.count; i++)

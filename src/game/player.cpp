@@ -285,6 +285,8 @@ i32 CreatePlayer(void) {
     if (entity < 0) return 0;
     Player.entity = entity;
     Player.useTarget = -1;
+    // A cleared record would read as "slot 0 in hand".
+    Player.heldSlot = -1;
     Player.cameraHeight = kStandingEyeHeight;
     Player.previousCameraHeight = kStandingEyeHeight;
     // The allocation zero-filled the Entity: origin, yaw 0, pitch 0, no model, so the player

@@ -215,6 +215,8 @@ void ShowMessage(const char* text) {
     MessageExpiry = GameTime + 3.0f;
 }
 
+const char* CurrentMessage(void) { return MessageText; }
+
 void DrawMessage(void) {
     if (!(GameTime <= MessageExpiry)) return;
     f32 fade = ClampF((MessageExpiry - GameTime) / 0.2f, 0.0f, 1.0f);

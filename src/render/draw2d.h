@@ -40,3 +40,5 @@ inline u16 FadeColour(i32 level) { return (u16)(0x8000 + level * 0x0421); }
 void ShowMessage(const char* text);
 // Draws the message line, fading out over its last 0.2 seconds.
 void DrawMessage(void);
+// The text ShowMessage last set (drawn until 3 seconds after that).
+const char* CurrentMessage(void);

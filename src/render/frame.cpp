@@ -14,6 +14,7 @@
 #include "game/state.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
+#include "render/hud.h"
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/visibility.h"
@@ -105,9 +106,10 @@ void DrawDeathScreen(void) {
 }
 
 void DrawHud(void) {
-    // DrawInventory and DrawPrompt come first once the HUD exists.
+    DrawInventory();
+    DrawPrompt();
     DrawMessage();
-    // DrawHealth comes last once the HUD exists.
+    DrawHealth();
 }
 
 }  // namespace

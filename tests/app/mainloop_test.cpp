@@ -64,6 +64,7 @@ protected:
         HeadlessReset();
         Settings = DefaultSettings();
         memset(KeyState, 0, sizeof(KeyState));
+        memset(KeyUpPending, 0, sizeof(KeyUpPending));
         MouseDeltaX = MouseDeltaY = MouseWheel = 0.0f;
         MouseCaptured = 0;
         GameTime = TickLength = RenderAlpha = 0.0f;
@@ -181,13 +182,18 @@ TEST_F(MainLoopTest, AHeldKeyIsPressedInOneTickThenHeld) {
     for (size_t i = 0; i < 5; i++) EXPECT_EQ(gTicks[i].key, expected[i]) << "tick " << i;
 }
 
-TEST_F(MainLoopTest, AKeyPressedAndReleasedBetweenTicksIsNeverSeen) {
+// A tap shorter than a tick (xdotool, macros, fast fingers): the next tick sees the press,
+// the one after sees the key up.
+TEST_F(MainLoopTest, AKeyPressedAndReleasedBetweenTicksIsSeenOnce) {
     PassAt(0.0);
     HeadlessPushMessage(WM_KEYDOWN, 'E', 0);
     HeadlessPushMessage(WM_KEYUP, 'E', 0);
     PassAt(0.025);
-    ASSERT_EQ(gTicks.size(), 2u);
-    EXPECT_EQ(gTicks[1].key, 0);
+    PassAt(0.050);
+    ASSERT_EQ(gTicks.size(), 3u);
+    EXPECT_EQ(gTicks[1].key, 1);
+    EXPECT_EQ(gTicks[2].key, 0);
+    EXPECT_EQ(KeyState['E'], 0);
 }
 
 TEST_F(MainLoopTest, AgeingLeavesCode255Alone) {

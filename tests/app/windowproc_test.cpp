@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/framebuffer.h"
 #include "app/input.h"
 #include "app/settings.h"
@@ -23,6 +25,7 @@ protected:
         HeadlessReset();
         Settings = DefaultSettings();
         memset(KeyState, 0, sizeof(KeyState));
+        memset(KeyUpPending, 0, sizeof(KeyUpPending));
         MouseDeltaX = MouseDeltaY = 0.0f;
         MousePosition[0] = MousePosition[1] = 0;
         MouseWheel = 0.0f;
@@ -52,7 +55,7 @@ TEST_F(WindowProcTest, KeyMessagesSetKeyState) {
         {"auto-repeat does not press an up key", WM_KEYDOWN, 'W', kRepeat, 0, 0},
         {"fresh key-down re-presses a held key", WM_KEYDOWN, 'W', 0, 2, 1},
         {"key-up releases", WM_KEYUP, 'W', 0, 2, 0},
-        {"system key-up releases", WM_SYSKEYUP, VK_MENU, 0, 1, 0},
+        {"system key-up releases", WM_SYSKEYUP, VK_MENU, 0, 2, 0},
         {"Escape with the mouse captured only marks the key", WM_KEYDOWN, VK_ESCAPE, 0, 0, 1},
     };
     for (const KeyCase& c : cases) {
@@ -141,8 +144,52 @@ TEST_F(WindowProcTest, ButtonsUseTheirVirtualKeys) {
     for (auto& c : cases) {
         EXPECT_EQ(WindowProc(c.down, 0, Point(5, 5)), 0);
         EXPECT_EQ(KeyState[c.key], 1);
+        AgeKeyStates();
+        EXPECT_EQ(KeyState[c.key], 2);
         EXPECT_EQ(WindowProc(c.up, 0, Point(5, 5)), 0);
         EXPECT_EQ(KeyState[c.key], 0);
+    }
+}
+
+// --- taps shorter than a tick ---------------------------------------------------------
+
+// What the ticks see of a key: the messages before each tick (d down, u up, r auto-repeat,
+// '|' a tick, which reads the state and then ages it).
+struct TapCase {
+    const char* name;
+    u32 down, up;
+    u64 key;
+    const char* script;
+    const char* seen;  // the state each tick read, one digit per tick
+};
+
+TEST_F(WindowProcTest, ATapBetweenTwoTicksIsSeenOnce) {
+    const TapCase cases[] = {
+        {"quick tap", WM_KEYDOWN, WM_KEYUP, 'E', "du||", "10"},
+        {"held over two ticks", WM_KEYDOWN, WM_KEYUP, 'E', "d||u|", "120"},
+        {"two taps before one tick count once", WM_KEYDOWN, WM_KEYUP, 'E', "dudu||", "10"},
+        {"tapped, then pressed again and held", WM_KEYDOWN, WM_KEYUP, 'E', "dud||u|", "120"},
+        {"auto-repeat after a tap changes nothing", WM_KEYDOWN, WM_KEYUP, 'E', "dur||", "10"},
+        {"system key (F10)", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, "du||", "10"},
+        {"quick click", WM_LBUTTONDOWN, WM_LBUTTONUP, VK_LBUTTON, "du||", "10"},
+        {"quick right click", WM_RBUTTONDOWN, WM_RBUTTONUP, VK_RBUTTON, "du||", "10"},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(KeyState, 0, sizeof(KeyState));
+        std::string seen;
+        for (const char* p = c.script; *p; p++) {
+            bool button = c.down == WM_LBUTTONDOWN || c.down == WM_RBUTTONDOWN;
+            u64 wParam = button ? 0 : c.key;
+            if (*p == 'd') WindowProc(c.down, wParam, 0);
+            if (*p == 'u') WindowProc(c.up, wParam, 0);
+            if (*p == 'r') WindowProc(c.down, wParam, kRepeat);
+            if (*p == '|') {
+                seen += (char)('0' + KeyState[c.key]);
+                AgeKeyStates();
+            }
+        }
+        EXPECT_EQ(seen, c.seen);
     }
 }
 

@@ -39,6 +39,8 @@ class DemoFrames : public DemoWorld {
         GameTime = 0.0f;
         WallClock = 0.0;
         RenderAlpha = 1.0f;
+        // At GameTime 0 a readout ending at 0 would still be drawn (in black).
+        HealthShownUntil = -1.0f;
     }
     void TearDown() override { Framebuffer = nullptr; }
     void Frame(f32 x, f32 z, f32 yaw, f32 pitch) {
