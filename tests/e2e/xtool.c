@@ -5,7 +5,10 @@
                                      "size WxH colours C mixed-blocks M": C distinct
                                      colours, M of the NxN blocks (from the top left) that
                                      are not one colour (0 for a picture stretched N times
-                                     with nearest sampling) */
+                                     with nearest sampling)
+     gw_xtool ppm WINDOW-ID FILE     writes its contents as a binary PPM (8 bits a
+                                     channel), so two pictures can be compared byte by
+                                     byte */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -61,9 +64,32 @@ static int Pixels(Display* display, Window window, int block) {
     return 0;
 }
 
+static int Ppm(Display* display, Window window, const char* path) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    int w = attributes.width, h = attributes.height;
+    XImage* image = XGetImage(display, window, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (!image) return 1;
+    FILE* f = fopen(path, "wb");
+    if (!f) return 1;
+    fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned long p = XGetPixel(image, x, y);
+            unsigned char rgb[3] = {(unsigned char)((p & image->red_mask) >> 16),
+                                    (unsigned char)((p & image->green_mask) >> 8),
+                                    (unsigned char)(p & image->blue_mask)};
+            fwrite(rgb, 1, 3, f);
+        }
+    int failed = fclose(f) != 0;
+    XDestroyImage(image);
+    return failed;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4)) {
-        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N\n", argv[0]);
+    if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4) ||
+        (strcmp(argv[1], "ppm") == 0 && argc != 4)) {
+        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | ppm WINDOW-ID FILE\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -75,6 +101,7 @@ int main(int argc, char** argv) {
     int result = 2;
     if (strcmp(argv[1], "close") == 0) result = Close(display, window);
     if (strcmp(argv[1], "pixels") == 0) result = Pixels(display, window, atoi(argv[3]) > 0 ? atoi(argv[3]) : 1);
+    if (strcmp(argv[1], "ppm") == 0) result = Ppm(display, window, argv[3]);
     XCloseDisplay(display);
     return result;
 }

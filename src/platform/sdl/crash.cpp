@@ -7,6 +7,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/common/test_faults.h"
 #include "platform/platform.h"
 #include "platform/sdl/crash_minidump.h"
 
@@ -37,18 +38,6 @@ static void OnFatalSignal(int signalNumber, siginfo_t* info, void* context) {
     _exit(128 + signalNumber);
 }
 
-// Faults for the crash test to provoke: a store through a pointer the compiler cannot
-// prove null, and a stack overflow (which only a handler on its own stack survives).
-static int* volatile gNowhere;
-__attribute__((noinline)) void GloamwickTestCrash(void) { *gNowhere = 1; }
-
-__attribute__((noinline)) int GloamwickTestOverflow(int depth) {
-    volatile char frame[512];
-    frame[0] = (char)depth;
-    if (depth < 0) return 0;  // never: the depth only grows
-    return GloamwickTestOverflow(depth + 1) + frame[0];
-}
-
 void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
                                  volatile i32* mouseCaptured) {
     gDumpPath = dumpPath;
@@ -70,7 +59,5 @@ void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, cons
     for (int s : kFatalSignals) sigaddset(&action.sa_mask, s);
     for (int s : kFatalSignals) sigaction(s, &action, 0);
 
-    const char* trigger = getenv("GLOAMWICK_TEST_CRASH");
-    if (trigger && strcmp(trigger, "1") == 0) GloamwickTestCrash();
-    if (trigger && strcmp(trigger, "stack") == 0) GloamwickTestOverflow(0);
+    ProvokeTestFault();
 }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows game with mingw-w64 and lays out what a Windows user unzips:
+#   build-windows/gloamwick/            gloamwick.exe, settings.ini, gloamwick_data/
+#   build-windows/gloamwick-windows.zip that directory, zipped
+# The demo world comes from the Linux world builder (a host build in build-windows/host,
+# or the run directory given as GW_HOST_RUN_DIR). Installs its Debian packages first.
+#   GW_JOBS           parallel build jobs (default 8)
+#   GW_WINDOWS_TESTS  ON also builds the test binaries for Windows (default OFF)
+#   GW_HOST_RUN_DIR   a Linux build's run directory to take gloamwick_data from
+set -euo pipefail
+cd "$(dirname "$0")"
+. .ci/packages.sh
+ensure_packages "${GW_BUILD_PACKAGES[@]}" "${GW_WINDOWS_PACKAGES[@]}"
+JOBS=${GW_JOBS:-8}
+OUT=build-windows
+mkdir -p "$OUT"
+
+host_run=${GW_HOST_RUN_DIR:-}
+if [ -z "$host_run" ]; then
+    echo "=== building the demo world (Linux host build in $OUT/host)"
+    cmake -S . -B "$OUT/host" -DCMAKE_BUILD_TYPE=Release -DGW_GAME=OFF -DGW_TESTS=OFF \
+        -DGW_BENCH=OFF -DGW_DATA=ON >"$OUT/host-configure.log" 2>&1 ||
+        { cat "$OUT/host-configure.log"; exit 1; }
+    cmake --build "$OUT/host" -j"$JOBS" --target gloamwick_data >"$OUT/host-build.log" 2>&1 ||
+        { grep -E "error|Error" "$OUT/host-build.log" | head -n 40; exit 1; }
+    host_run=$OUT/host/run
+fi
+
+echo "=== cross-building for Windows in $OUT/win"
+cmake -S . -B "$OUT/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DGW_PLATFORM=win32 -DGW_DATA=OFF -DGW_BENCH=OFF -DGW_TESTS="${GW_WINDOWS_TESTS:-OFF}" \
+    >"$OUT/win-configure.log" 2>&1 || { cat "$OUT/win-configure.log"; exit 1; }
+cmake --build "$OUT/win" -j"$JOBS" >"$OUT/win-build.log" 2>&1 ||
+    { grep -E "error|Error" "$OUT/win-build.log" | head -n 40; exit 1; }
+grep -E "warning:" "$OUT/win-build.log" | sort -u | head -n 20 || true
+
+dist=$OUT/gloamwick
+rm -rf "$dist" "$OUT/gloamwick-windows.zip"
+mkdir -p "$dist"
+cp "$OUT/win/gloamwick.exe" "$dist/"
+cp data/settings.ini "$dist/settings.ini"
+cp -r "$host_run/gloamwick_data" "$dist/gloamwick_data"
+rm -f "$dist/gloamwick_data.stamp"
+(cd "$OUT" && cmake -E tar cf gloamwick-windows.zip --format=zip gloamwick)
+echo "Windows game in $dist ($(du -sh "$dist" | cut -f1)), zipped as $OUT/gloamwick-windows.zip"

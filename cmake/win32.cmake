@@ -1,0 +1,26 @@
+# The Windows build (GW_PLATFORM=win32, cross-built with mingw-w64): the headless backend
+# for the tests and the win32 backend for the game, both decoding through WIC and our own
+# RIFF reader and reading files in binary mode. The demo world is built by a Linux build
+# (the world builder needs libpng and FreeType), so GW_DATA is off here.
+set(GW_WIN32_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32)
+# The POSIX files of common/ stand for what win32_files.cpp gives here.
+file(GLOB GW_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/common/*.cpp)
+list(FILTER GW_COMMON_SOURCES EXCLUDE REGEX ".*/posix_[^/]*\\.cpp$")
+set(GW_WIN32_SERVICES ${GW_WIN32_DIR}/win32_files.cpp ${GW_WIN32_DIR}/wic_png.cpp
+                      ${GW_WIN32_DIR}/win32_wav.cpp)
+set(GW_WIN32_SYSTEM_LIBS ole32 windowscodecs uuid)
+
+file(GLOB GW_HEADLESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
+add_library(platform_headless STATIC ${GW_HEADLESS_SOURCES} ${GW_COMMON_SOURCES} ${GW_WIN32_SERVICES})
+target_include_directories(platform_headless PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(platform_headless PUBLIC ${GW_WIN32_SYSTEM_LIBS})
+
+if(GW_GAME)
+  file(GLOB GW_WIN32_SOURCES CONFIGURE_DEPENDS ${GW_WIN32_DIR}/*.cpp)
+  add_library(platform_win32 STATIC ${GW_WIN32_SOURCES} ${GW_COMMON_SOURCES})
+  target_include_directories(platform_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(platform_win32 PUBLIC ${GW_WIN32_SYSTEM_LIBS} winmm dbghelp gdi32 user32)
+  # A GUI program: no console window opens beside the game.
+  add_executable(gloamwick WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+  target_link_libraries(gloamwick gloamwick_core platform_win32 gloamwick_core platform_win32)
+endif()

@@ -1,0 +1,90 @@
+// The unhandled-exception filter: crash.dmp through MiniDumpWriteDump (full memory, with
+// the exception stream) and the "Crash" box. The work is done by a thread started at
+// install time, so that it has a whole stack even when the fault was a stack overflow;
+// the faulting thread only frees the mouse, hands over its exception and waits.
+// The seam first: its message and key names are enumerators, which the Windows
+// headers would otherwise turn into numbers before they are declared.
+#include "platform/common/test_faults.h"
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+
+static const char* gDumpPath;
+static const char* gCaption;
+static const char* gText;
+static volatile i32* gMouseCaptured;
+static HANDLE gCrashThread;
+static HANDLE gCrashRequest;
+static HANDLE gCrashDone;
+static EXCEPTION_POINTERS* gException;
+static DWORD gFaultingThread;
+static volatile LONG gCrashing;
+
+static void WriteDump(void) {
+    HANDLE file = CreateFileA(gDumpPath, GENERIC_WRITE, 0, 0, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE) return;
+    MINIDUMP_EXCEPTION_INFORMATION info;
+    info.ThreadId = gFaultingThread;
+    info.ExceptionPointers = gException;
+    info.ClientPointers = FALSE;
+    MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithFullMemory,
+                      &info, 0, 0);
+    CloseHandle(file);
+}
+
+static DWORD WINAPI CrashThread(void*) {
+    WaitForSingleObject(gCrashRequest, INFINITE);
+    WriteDump();
+    PlatformWriteStderr(gText, (i32)strlen(gText));
+    PlatformWriteStderr("\n", 1);
+    MessageBoxA(0, gText, gCaption, MB_OK | MB_ICONERROR);
+    SetEvent(gCrashDone);
+    return 0;
+}
+
+static LONG WINAPI CrashHandler(EXCEPTION_POINTERS* exception) {
+    // A second fault (in another thread, or while handling) just ends the process.
+    if (InterlockedExchange(&gCrashing, 1)) return EXCEPTION_EXECUTE_HANDLER;
+    ShowCursor(TRUE);
+    ReleaseCapture();
+    ClipCursor(0);
+    if (gMouseCaptured) *gMouseCaptured = 0;
+    gException = exception;
+    gFaultingThread = GetCurrentThreadId();
+    if (gCrashThread) {
+        SetEvent(gCrashRequest);
+        // The box activates and so deactivates the game window, whose messages are sent
+        // to this thread: answer them while waiting, or both threads would wait forever.
+        while (MsgWaitForMultipleObjects(1, &gCrashDone, FALSE, INFINITE, QS_SENDMESSAGE) ==
+               WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
+                                 volatile i32* mouseCaptured) {
+    gDumpPath = dumpPath;
+    gCaption = caption;
+    gText = text;
+    gMouseCaptured = mouseCaptured;
+    gCrashRequest = CreateEventA(0, FALSE, FALSE, 0);
+    gCrashDone = CreateEventA(0, TRUE, FALSE, 0);
+    if (gCrashRequest && gCrashDone) gCrashThread = CreateThread(0, 256 << 10, CrashThread, 0, 0, 0);
+    // Room on the faulting thread for the filter itself after a stack overflow.
+    ULONG guarantee = 128 << 10;
+    SetThreadStackGuarantee(&guarantee);
+    SetUnhandledExceptionFilter(CrashHandler);
+    // Keep the system's own fault dialog out of the way: the filter is the report.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+
+    ProvokeTestFault();
+}

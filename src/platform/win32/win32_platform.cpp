@@ -1,0 +1,246 @@
+// The Win32 backend's process services, window, message pump, presentation, mouse capture,
+// counter and error box. The game's window procedure runs behind our own: every message
+// reaches it with its Windows number, and what it passes on goes to DefWindowProcA.
+// The seam first: its message and key names are enumerators, which the Windows
+// headers would otherwise turn into numbers before they are declared.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/win32/win32_internal.h"
+
+static HWND gWindow;
+static PlatformWindowProc gProc;
+static HDC gPaintDc;               // the device context of the WM_PAINT being handled
+static MSG gPeeked;                // the message the last peek took, for its dispatch
+static i32 gPeekedValid;
+static char gErrorText[256];
+static u16* gPadded;               // rows padded to 4 bytes, for odd widths only
+static size_t gPaddedCapacity;
+
+static const char kClassName[] = "MAIN_WINDOW";
+static const DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+static void SetError(const char* text) { snprintf(gErrorText, sizeof gErrorText, "%s", text); }
+
+HWND Win32Window(void) { return gWindow; }
+
+static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // WM_CREATE arrives inside CreateWindowExA, before it has returned the handle.
+    if (!gWindow) gWindow = window;
+    if (!gProc) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_CREATE:
+        // The game refuses the window when it cannot have its Framebuffer.
+        return gProc(message, (u64)wParam, (i64)lParam) ? -1 : 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        gPaintDc = BeginPaint(window, &paint);
+        gProc(message, (u64)wParam, (i64)lParam);
+        EndPaint(window, &paint);
+        gPaintDc = 0;
+        return 0;
+    }
+    case WM_DESTROY: {
+        LRESULT result = (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
+        gWindow = 0;
+        return result;
+    }
+    case WM_ERASEBKGND:
+        // The picture covers the whole client area; erasing would only flicker.
+        return 1;
+    default:
+        return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
+    }
+}
+
+i32 PlatformInit(void) {
+    if (!Win32ImagingFactory()) {
+        SetError(Win32ImagingError());
+        return 0;
+    }
+    WNDCLASSA windowClass;
+    memset(&windowClass, 0, sizeof windowClass);
+    windowClass.lpfnWndProc = Win32WindowProc;
+    windowClass.hInstance = GetModuleHandleA(0);
+    windowClass.hIcon = LoadIconA(0, (LPCSTR)IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(0, (LPCSTR)IDC_ARROW);
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassA(&windowClass)) {
+        SetError("Failed to register window class");
+        return 0;
+    }
+    return 1;
+}
+
+const char* PlatformErrorText(void) { return gErrorText; }
+
+void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
+    MessageBoxA(ownedByWindow ? gWindow : 0, text ? text : "", caption ? caption : "",
+                MB_OK | MB_ICONERROR);
+}
+
+u64 PlatformCounter(void) {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return (u64)counter.QuadPart;
+}
+
+u64 PlatformCounterFrequency(void) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return (u64)frequency.QuadPart;
+}
+
+i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
+                         PlatformWindowProc proc) {
+    gProc = proc;
+    RECT rect = {0, 0, clientWidth, clientHeight};
+    i32 x = 0, y = 0, width = clientWidth, height = clientHeight;
+    if (AdjustWindowRect(&rect, kWindowStyle, FALSE)) {
+        width = rect.right - rect.left;
+        height = rect.bottom - rect.top;
+        x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+        y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    }
+    gWindow = 0;
+    HWND window = CreateWindowExA(0, kClassName, title, kWindowStyle, x, y, width, height, 0, 0,
+                                  GetModuleHandleA(0), 0);
+    if (!window) {
+        gWindow = 0;
+        SetError("Failed to create window");
+        return 0;
+    }
+    gWindow = window;
+    return 1;
+}
+
+void PlatformShowWindow(void) {
+    if (!gWindow) return;
+    ShowWindow(gWindow, SW_SHOWNORMAL);
+    UpdateWindow(gWindow);
+}
+
+void PlatformDestroyWindow(void) {
+    if (gWindow) DestroyWindow(gWindow);
+}
+
+i32 PlatformPeekMessage(PlatformMessage* message) {
+    MSG msg;
+    if (!PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) return 0;
+    gPeeked = msg;
+    gPeekedValid = 1;
+    message->message = msg.message;
+    message->wParam = (u64)msg.wParam;
+    message->lParam = (i64)msg.lParam;
+    return 1;
+}
+
+i64 PlatformDispatchMessage(const PlatformMessage* message) {
+    if (gPeekedValid && gPeeked.message == message->message &&
+        (u64)gPeeked.wParam == message->wParam && (i64)gPeeked.lParam == message->lParam) {
+        gPeekedValid = 0;
+        return (i64)DispatchMessageA(&gPeeked);
+    }
+    // A message the program made itself goes straight to the window procedure.
+    if (!gWindow) return 0;
+    return (i64)SendMessageA(gWindow, message->message, (WPARAM)message->wParam,
+                             (LPARAM)message->lParam);
+}
+
+i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
+    if (!gWindow) return 0;
+    return (i64)DefWindowProcA(gWindow, message, (WPARAM)wParam, (LPARAM)lParam);
+}
+
+void PlatformPostQuit(i32 exitCode) { PostQuitMessage(exitCode); }
+
+void PlatformSetWindowTitle(const char* title) {
+    if (gWindow) SetWindowTextA(gWindow, title);
+}
+
+void PlatformGetClientSize(i32* width, i32* height) {
+    RECT rect = {0, 0, 0, 0};
+    if (gWindow) GetClientRect(gWindow, &rect);
+    *width = rect.right - rect.left;
+    *height = rect.bottom - rect.top;
+}
+
+void PlatformInvalidate(void) {
+    if (gWindow) InvalidateRect(gWindow, 0, FALSE);
+}
+
+// A 16-bit BI_RGB DIB is x1r5g5b5, the Framebuffer's own layout, so the pixels are
+// handed over as they are; only rows of an odd width need padding to 4 bytes.
+void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
+    if (!gPaintDc || !pixels || width <= 0 || height <= 0) return;
+    const u16* source = pixels;
+    if (width & 1) {
+        size_t needed = (size_t)(width + 1) * (size_t)height;
+        if (needed > gPaddedCapacity) {
+            u16* grown = (u16*)realloc(gPadded, needed * sizeof(u16));
+            if (!grown) return;
+            gPadded = grown;
+            gPaddedCapacity = needed;
+        }
+        for (i32 y = 0; y < height; y++) {
+            memcpy(gPadded + (size_t)y * (width + 1), pixels + (size_t)y * width,
+                   (size_t)width * sizeof(u16));
+            gPadded[(size_t)y * (width + 1) + width] = 0;
+        }
+        source = gPadded;
+    }
+    BITMAPINFO info;
+    memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = BI_RGB;
+    i32 destWidth = width, destHeight = height;
+    if (scale != 1.0f) {
+        destWidth = (i32)((f32)width * scale);
+        destHeight = (i32)((f32)height * scale);
+    }
+    StretchDIBits(gPaintDc, 0, 0, destWidth, destHeight, 0, 0, width, height, source, &info,
+                  DIB_RGB_COLORS, SRCCOPY);
+}
+
+i32 PlatformMouseIsCaptured(void) { return gWindow && GetCapture() == gWindow; }
+
+void PlatformCaptureMouse(void) {
+    if (!gWindow) return;
+    ShowCursor(FALSE);
+    SetCapture(gWindow);
+    RECT rect;
+    GetClientRect(gWindow, &rect);
+    POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(gWindow, &centre);
+    SetCursorPos(centre.x, centre.y);
+    GetClientRect(gWindow, &rect);
+    POINT corner = {rect.left, rect.top};
+    ClientToScreen(gWindow, &corner);
+    rect.left += corner.x;
+    rect.right += corner.x;
+    rect.top += corner.y;
+    rect.bottom += corner.y;
+    ClipCursor(&rect);
+}
+
+void PlatformReleaseMouse(void) {
+    ShowCursor(TRUE);
+    ReleaseCapture();
+    ClipCursor(0);
+}
+
+void PlatformSetCursorPos(i32 clientX, i32 clientY) {
+    if (!gWindow) return;
+    POINT point = {clientX, clientY};
+    ClientToScreen(gWindow, &point);
+    SetCursorPos(point.x, point.y);
+}
