@@ -22,17 +22,16 @@ client_size() {
     xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p'
 }
 
-# picture WINDOW BLOCK: the window shows a picture (at least 16 colours) made of
-# BLOCK x BLOCK squares of one colour each (a stretch by BLOCK with nearest sampling).
+# picture WINDOW W H: the window shows a picture (at least 16 colours) that is a W x H
+# frame stretched to the window with nearest sampling (one to one when the sizes agree).
 picture() {
     if [ ! -x "$XTOOL" ]; then echo "note: no X helper built; picture not checked"; return 0; fi
-    local report
-    report=$("$XTOOL" pixels "$1" "$2")
-    local colours mixed
+    local report colours mismatched
+    report=$("$XTOOL" stretch "$1" "$2" "$3")
     colours=$(echo "$report" | sed -n 's/.* colours \([0-9]*\).*/\1/p')
-    mixed=$(echo "$report" | sed -n 's/.* mixed-blocks \([0-9]*\).*/\1/p')
-    if [ "${colours:-0}" -ge 16 ] && [ "${mixed:-1}" -eq 0 ]; then return 0; fi
-    echo "FAIL: $report (expected 16 or more colours and no mixed ${2}x${2} blocks)"
+    mismatched=$(echo "$report" | sed -n 's/.* mismatched \([0-9]*\).*/\1/p')
+    if [ "${colours:-0}" -ge 16 ] && [ "${mismatched:-1}" -eq 0 ]; then return 0; fi
+    echo "FAIL: $report (expected 16 or more colours, each pixel of the $2x$3 frame shown whole)"
     return 1
 }
 
@@ -84,7 +83,7 @@ scenario() {
 scenario_defaults() {
     check "default rates in the title" e2e_wait_rates "$1" 55 61 39 41
     check "default client area" expect_size "$1" "640x480"
-    check "the frame is presented" picture "$1" 1
+    check "the frame is presented" picture "$1" 640 480
     press_escape "$1"
     check "Escape with the mouse free quits with 0" e2e_wait_exit 0
 }
@@ -102,9 +101,12 @@ scenario_rates() {
     fi
 }
 
-# A scaled window: 800 x 600 at 1.5 is a 1200 x 900 client area; Alt+F4 quits.
+# A scaled window: 800 x 600 at 1.5 is a 1200 x 900 client area, each frame pixel one or
+# two window pixels wide and high; Alt+F4 quits.
 scenario_scaled() {
     check "scaled client area" expect_size "$1" "1200x900"
+    e2e_wait_rates "$1" 1 61 1 41 >/dev/null
+    check "the 1.5 stretch samples the nearest pixel" picture "$1" 800 600
     xdotool windowfocus "$1"
     sleep 0.2
     xdotool key alt+F4
@@ -115,7 +117,7 @@ scenario_scaled() {
 scenario_stretched() {
     check "stretched client area" expect_size "$1" "640x480"
     e2e_wait_rates "$1" 55 61 39 41 >/dev/null
-    check "the stretch samples the nearest pixel" picture "$1" 2
+    check "the stretch samples the nearest pixel" picture "$1" 320 240
 }
 
 # Capture: a click (held across a tick) captures the mouse, which then stays at the

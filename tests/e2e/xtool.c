@@ -6,6 +6,12 @@
                                      colours, M of the NxN blocks (from the top left) that
                                      are not one colour (0 for a picture stretched N times
                                      with nearest sampling)
+     gw_xtool stretch WINDOW-ID W H  reads its contents, taken as a W x H picture stretched
+                                     with nearest sampling to the window's size, and prints
+                                     "size WxH colours C mismatched M": C distinct
+                                     colours, M window pixels that differ from the first
+                                     window pixel showing the same picture pixel (0 for an
+                                     exact stretch, at any scale)
      gw_xtool ppm WINDOW-ID FILE     writes its contents as a binary PPM (8 bits a
                                      channel), so two pictures can be compared byte by
                                      byte */
@@ -34,6 +40,14 @@ static int CompareColours(const void* a, const void* b) {
     return x < y ? -1 : x > y;
 }
 
+static long CountDistinct(unsigned long* colours, size_t count) {
+    qsort(colours, count, sizeof(unsigned long), CompareColours);
+    long distinct = 0;
+    for (size_t i = 0; i < count; i++)
+        if (i == 0 || colours[i] != colours[i - 1]) distinct++;
+    return distinct;
+}
+
 static int Pixels(Display* display, Window window, int block) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return 1;
@@ -54,11 +68,44 @@ static int Pixels(Display* display, Window window, int block) {
                     same = colours[(size_t)y * (size_t)w + (size_t)x] == corner;
             mixed += !same;
         }
-    qsort(colours, (size_t)w * (size_t)h, sizeof(unsigned long), CompareColours);
-    long distinct = 0;
-    for (size_t i = 0; i < (size_t)w * (size_t)h; i++)
-        if (i == 0 || colours[i] != colours[i - 1]) distinct++;
+    long distinct = CountDistinct(colours, (size_t)w * (size_t)h);
     printf("size %dx%d colours %ld mixed-blocks %ld\n", w, h, distinct, mixed);
+    free(colours);
+    XDestroyImage(image);
+    return 0;
+}
+
+// The picture pixel a window pixel shows: the one whose centre is nearest its centre.
+static int NearestSource(int d, int source, int dest) {
+    return (int)(((2 * (long long)d + 1) * source) / (2 * (long long)dest));
+}
+
+static int Stretch(Display* display, Window window, int sourceWidth, int sourceHeight) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    int w = attributes.width, h = attributes.height;
+    XImage* image = XGetImage(display, window, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (!image) return 1;
+    // For each picture column and row, the first window column and row showing it.
+    int* firstColumn = calloc((size_t)sourceWidth, sizeof(int));
+    int* firstRow = calloc((size_t)sourceHeight, sizeof(int));
+    unsigned long* colours = malloc(sizeof(unsigned long) * (size_t)w * (size_t)h);
+    if (!firstColumn || !firstRow || !colours) return 1;
+    for (int x = w - 1; x >= 0; x--) firstColumn[NearestSource(x, sourceWidth, w)] = x;
+    for (int y = h - 1; y >= 0; y--) firstRow[NearestSource(y, sourceHeight, h)] = y;
+    long mismatched = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            colours[(size_t)y * (size_t)w + (size_t)x] = pixel;
+            int fx = firstColumn[NearestSource(x, sourceWidth, w)];
+            int fy = firstRow[NearestSource(y, sourceHeight, h)];
+            mismatched += XGetPixel(image, fx, fy) != pixel;
+        }
+    printf("size %dx%d colours %ld mismatched %ld\n", w, h, CountDistinct(colours, (size_t)w * (size_t)h),
+           mismatched);
+    free(firstColumn);
+    free(firstRow);
     free(colours);
     XDestroyImage(image);
     return 0;
@@ -88,8 +135,9 @@ static int Ppm(Display* display, Window window, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4) ||
-        (strcmp(argv[1], "ppm") == 0 && argc != 4)) {
-        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | ppm WINDOW-ID FILE\n", argv[0]);
+        (strcmp(argv[1], "stretch") == 0 && argc != 5) || (strcmp(argv[1], "ppm") == 0 && argc != 4)) {
+        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H | ppm WINDOW-ID FILE\n",
+                argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -101,6 +149,10 @@ int main(int argc, char** argv) {
     int result = 2;
     if (strcmp(argv[1], "close") == 0) result = Close(display, window);
     if (strcmp(argv[1], "pixels") == 0) result = Pixels(display, window, atoi(argv[3]) > 0 ? atoi(argv[3]) : 1);
+    if (strcmp(argv[1], "stretch") == 0) {
+        int sw = atoi(argv[3]), sh = atoi(argv[4]);
+        result = sw > 0 && sh > 0 ? Stretch(display, window, sw, sh) : 2;
+    }
     if (strcmp(argv[1], "ppm") == 0) result = Ppm(display, window, argv[3]);
     XCloseDisplay(display);
     return result;

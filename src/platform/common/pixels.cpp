@@ -1,25 +1,99 @@
-// x1r5g5b5 to x8r8g8b8 through two 256-entry tables.
+// x1r5g5b5 to x8r8g8b8 conversion, and the nearest-pixel stretch.
 #include "platform/common/pixels.h"
 
-void BuildPixelTables(PixelTables* tables) {
-    for (u32 b = 0; b < 256; b++) {
-        // Low byte: blue in bits 0..4, the low three bits of green in bits 5..7.
-        u32 blue = b & 31;
-        u32 greenLow = b >> 5;
-        // High byte: the top two bits of green in bits 0..1, red in bits 2..6.
-        u32 greenHigh = b & 3;
-        u32 red = (b >> 2) & 31;
-        // Green g = (h << 3) | l expands to (h << 6) | (l << 3) | (h << 1) | (l >> 2).
-        u32 greenFromLow = (greenLow << 3) | (greenLow >> 2);
-        u32 greenFromHigh = (greenHigh << 6) | (greenHigh << 1);
-        tables->low[b] = (greenFromLow << 8) | (blue << 3) | (blue >> 2);
-        tables->high[b] = (((red << 3) | (red >> 2)) << 16) | (greenFromHigh << 8);
-    }
+#include <stdlib.h>
+#include <string.h>
+
+static inline u32 ConvertPixel(u32 p) {
+    return ((p << 9) & 0xF80000u) | ((p << 4) & 0x070000u)   // red, bits 10..14
+           | ((p << 6) & 0x00F800u) | ((p << 1) & 0x000700u) // green, bits 5..9
+           | ((p << 3) & 0x0000F8u) | ((p >> 2) & 0x000007u); // blue, bits 0..4
 }
 
-void ConvertPixels(const PixelTables* tables, const u16* source, u32* destination, i32 count) {
-    for (i32 i = 0; i < count; i++) {
-        u16 p = source[i];
-        destination[i] = tables->low[p & 0xFF] | tables->high[p >> 8];
+// Eight pixels at a time in 16-bit lanes: green and blue form the low half of each
+// output pixel and red the high half, so two shuffles interleave them into x8r8g8b8.
+// Plain vector arithmetic (no table look-ups) lets the compiler keep it in registers;
+// it runs two to three times as fast as a byte-table conversion.
+typedef u16 PixelLanes __attribute__((vector_size(16)));
+
+void ConvertPixels(const u16* source, u32* destination, i32 count) {
+    i32 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        PixelLanes p;
+        memcpy(&p, source + i, sizeof p);
+        PixelLanes low = ((p << 6) & 0xF800) | ((p << 1) & 0x0700) | ((p << 3) & 0x00F8) | ((p >> 2) & 0x0007);
+        PixelLanes high = ((p >> 7) & 0x00F8) | ((p >> 12) & 0x0007);
+        PixelLanes first = __builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11);
+        PixelLanes second = __builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15);
+        memcpy(destination + i, &first, sizeof first);
+        memcpy(destination + i + 4, &second, sizeof second);
     }
+    for (; i < count; i++) destination[i] = ConvertPixel(source[i]);
+}
+
+i32 NearestSource(i32 d, i32 sourceSize, i32 destSize) {
+    // Centre of d in source units: (d + 0.5) * sourceSize / destSize, exactly, floored.
+    return (i32)(((2 * (i64)d + 1) * (i64)sourceSize) / (2 * (i64)destSize));
+}
+
+static i32 Grow(void** block, i32* capacity, i32 count, size_t size) {
+    if (count <= *capacity) return 1;
+    void* grown = realloc(*block, (size_t)count * size);
+    if (!grown) return 0;
+    *block = grown;
+    *capacity = count;
+    return 1;
+}
+
+static void ConvertRow(const u16* source, u32* destination, i32 count, u32 orMask) {
+    ConvertPixels(source, destination, count);
+    if (orMask)
+        for (i32 i = 0; i < count; i++) destination[i] |= orMask;
+}
+
+i32 ConvertStretched(StretchScratch* scratch, const u16* source,
+                     i32 sourceWidth, i32 sourceHeight, const StretchTarget* target) {
+    i32 destWidth = target->width, destHeight = target->height;
+    i32 drawWidth = target->clipWidth < destWidth ? target->clipWidth : destWidth;
+    i32 drawHeight = target->clipHeight < destHeight ? target->clipHeight : destHeight;
+    if (sourceWidth < 1 || sourceHeight < 1 || drawWidth < 1 || drawHeight < 1) return 1;
+    i32 sameWidth = destWidth == sourceWidth;
+    if (!sameWidth) {
+        if (!Grow((void**)&scratch->columns, &scratch->columnCapacity, destWidth, sizeof(i32)) ||
+            !Grow((void**)&scratch->row, &scratch->rowCapacity, sourceWidth, sizeof(u32)))
+            return 0;
+        if (scratch->sourceWidth != sourceWidth || scratch->destWidth != destWidth) {
+            for (i32 x = 0; x < destWidth; x++)
+                scratch->columns[x] = NearestSource(x, sourceWidth, destWidth);
+            scratch->sourceWidth = sourceWidth;
+            scratch->destWidth = destWidth;
+        }
+    }
+    const u32* previous = NULL;
+    i32 previousRow = -1;
+    for (i32 y = 0; y < drawHeight; y++) {
+        u32* out = (u32*)((u8*)target->pixels + (size_t)y * (size_t)target->pitch);
+        i32 sourceRow = destHeight == sourceHeight ? y : NearestSource(y, sourceHeight, destHeight);
+        const u16* in = source + (size_t)sourceRow * (size_t)sourceWidth;
+        // Rows a stretch repeats are copied whole from the one above.
+        if (sourceRow == previousRow) {
+            memcpy(out, previous, (size_t)drawWidth * sizeof(u32));
+        } else if (sameWidth) {
+            ConvertRow(in, out, drawWidth, target->orMask);
+        } else {
+            u32* row = scratch->row;
+            ConvertRow(in, row, sourceWidth, target->orMask);
+            const i32* columns = scratch->columns;
+            for (i32 x = 0; x < drawWidth; x++) out[x] = row[columns[x]];
+        }
+        previous = out;
+        previousRow = sourceRow;
+    }
+    return 1;
+}
+
+void FreeStretchScratch(StretchScratch* scratch) {
+    free(scratch->columns);
+    free(scratch->row);
+    memset(scratch, 0, sizeof(*scratch));
 }

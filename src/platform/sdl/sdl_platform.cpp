@@ -8,20 +8,13 @@
 #include "platform/common/default_proc.h"
 #include "platform/common/keyboard.h"
 #include "platform/common/message_queue.h"
-#include "platform/common/pixels.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_present.h"
 
 static char gErrorText[256];
 
 static SDL_Window* gWindow;
-static SDL_Renderer* gRenderer;
-static SDL_Texture* gTexture;
-static i32 gTextureWidth;
-static i32 gTextureHeight;
-// Set when the renderer takes XRGB1555 as it stands; otherwise we convert to XRGB8888.
-static i32 gNative555;
-static PixelTables gPixelTables;
 
 static PlatformWindowProc gProc;
 
@@ -54,7 +47,6 @@ i32 PlatformInit(void) {
         SetError("Failed to initialize SDL", 1);
         return 0;
     }
-    BuildPixelTables(&gPixelTables);
     return 1;
 }
 
@@ -77,24 +69,11 @@ u64 PlatformCounterFrequency(void) { return SDL_GetPerformanceFrequency(); }
 // --- window -----------------------------------------------------------------------
 
 static void DestroySdlWindow(void) {
-    if (gTexture) SDL_DestroyTexture(gTexture);
-    if (gRenderer) SDL_DestroyRenderer(gRenderer);
+    SdlPresentClose();
     if (gWindow) SDL_DestroyWindow(gWindow);
-    gTexture = NULL;
-    gRenderer = NULL;
     gWindow = NULL;
-    gTextureWidth = 0;
-    gTextureHeight = 0;
     gMessages.paintPending = 0;
     gGrabMode = 0;
-}
-
-static i32 RendererTakes555(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0) return 0;
-    for (u32 i = 0; i < info.num_texture_formats; i++)
-        if (info.texture_formats[i] == SDL_PIXELFORMAT_XRGB1555) return 1;
-    return 0;
 }
 
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
@@ -109,16 +88,11 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
         SetError("SDL_CreateWindow failed", 1);
         return 0;
     }
-    // No vsync: the main loop paces itself and must never wait in a present.
-    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
-    if (!gRenderer) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (!gRenderer) {
-        SetError("SDL_CreateRenderer failed", 1);
+    if (!SdlPresentOpen(gWindow)) {
+        SetError("no way to present in the window", 1);
         DestroySdlWindow();
         return 0;
     }
-    gNative555 = RendererTakes555(gRenderer);
-    SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 255);
     gProc = proc;
     if (proc(WM_CREATE, 0, 0) != 0) {
         SetError("window creation was refused", 0);
@@ -257,41 +231,8 @@ void PlatformInvalidate(void) { gMessages.paintPending = 1; }
 
 // --- presentation -----------------------------------------------------------------
 
-static i32 EnsureTexture(i32 width, i32 height) {
-    if (gTexture && gTextureWidth == width && gTextureHeight == height) return 1;
-    if (gTexture) SDL_DestroyTexture(gTexture);
-    u32 format = gNative555 ? SDL_PIXELFORMAT_XRGB1555 : SDL_PIXELFORMAT_XRGB8888;
-    gTexture = SDL_CreateTexture(gRenderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!gTexture) return 0;
-    SDL_SetTextureScaleMode(gTexture, SDL_ScaleModeNearest);
-    gTextureWidth = width;
-    gTextureHeight = height;
-    return 1;
-}
-
 void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
-    if (!gRenderer || !pixels || width < 1 || height < 1) return;
-    if (!EnsureTexture(width, height)) return;
-    if (gNative555) {
-        SDL_UpdateTexture(gTexture, NULL, pixels, width * (i32)sizeof(u16));
-    } else {
-        void* target = NULL;
-        int pitch = 0;
-        if (SDL_LockTexture(gTexture, NULL, &target, &pitch) != 0) return;
-        for (i32 y = 0; y < height; y++) {
-            ConvertPixels(&gPixelTables, pixels + (size_t)y * (size_t)width,
-                          (u32*)((u8*)target + (size_t)y * (size_t)pitch), width);
-        }
-        SDL_UnlockTexture(gTexture);
-    }
-    SDL_Rect destination = {0, 0, width, height};
-    if (scale != 1.0f) {
-        destination.w = (i32)((f32)width * scale);
-        destination.h = (i32)((f32)height * scale);
-    }
-    SDL_RenderClear(gRenderer);
-    SDL_RenderCopy(gRenderer, gTexture, NULL, &destination);
-    SDL_RenderPresent(gRenderer);
+    SdlPresentFrame(pixels, width, height, scale);
 }
 
 // --- mouse ------------------------------------------------------------------------
