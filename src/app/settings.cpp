@@ -1,4 +1,4 @@
-// The fifteen settings read once from settings.ini.
+// The settings read once from settings.ini.
 #include "app/settings.h"
 
 #include <cstdlib>
@@ -26,6 +26,7 @@ GameSettings DefaultSettings(void) {
     s.audioBufferCount = 4;
     s.audioVolume = 1.0f;
     s.fov = 90.0f;
+    s.renderThreads = 0;
     return s;
 }
 
@@ -158,6 +159,8 @@ i32 LoadSettings(const char* fileName) {
     SetInt(&list, "LIGHT_FLARES", &s.lightFlares, d.lightFlares);
     SetInt(&list, "LIGHT_DITHERING", &s.lightDithering, d.lightDithering);
     SetInt(&list, "ENABLE_HEAD_BOBBING", &s.enableHeadBobbing, d.enableHeadBobbing);
+    SetInt(&list, "RENDER_THREADS", &s.renderThreads, d.renderThreads);
+    if (s.renderThreads < 0) s.renderThreads = d.renderThreads;
 
     free(list.pairs);
     return 1;

@@ -1,4 +1,4 @@
-// The fifteen settings read once from settings.ini.
+// The settings read once from settings.ini.
 #pragma once
 
 #include "platform/types.h"
@@ -23,6 +23,7 @@ struct GameSettings {
     i32 lightFlares;            // LIGHT_FLARES, default 0
     i32 lightDithering;         // LIGHT_DITHERING, default 0 (F9 toggles)
     i32 enableHeadBobbing;      // ENABLE_HEAD_BOBBING, default 0
+    i32 renderThreads;          // RENDER_THREADS: 0 one per core (capped), 1 single-threaded, N threads
 };
 
 // The values in use. Holds the defaults until LoadSettings runs.

@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "app/framebuffer.h"
 #include "game/state.h"
+#include "render/bands.h"
 #include "render/render.h"
 #include "render/scalar.h"
 
@@ -60,6 +61,7 @@ i32 ClipLine(i32* x0, i32* y0, i32* x1, i32* y1, i32 xmin, i32 ymin, i32 xmax, i
 }
 
 void DrawLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
+    FlushBands();  // over the triangles noted before it
     const i32 width = FramebufferWidth;
     i32 dx = x1 > x0 ? x1 - x0 : x0 - x1;
     i32 dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
@@ -89,6 +91,7 @@ void DrawClippedLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
 }
 
 void FillRect(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
+    FlushBands();  // over the triangles noted before it
     if (x1 - x0 < 1 || y0 >= y1) return;
     for (i32 y = y0; y < y1; y++) {
         u16* row = Framebuffer + (size_t)y * (size_t)FramebufferWidth;
@@ -105,6 +108,7 @@ void FillRectClipped(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
 }
 
 void DrawRectOutline(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
+    FlushBands();  // over the triangles noted before it
     const i32 width = FramebufferWidth;
     for (i32 x = x0; x <= x1; x++) {
         Framebuffer[(size_t)y0 * (size_t)width + (size_t)x] = colour;
@@ -117,6 +121,7 @@ void DrawRectOutline(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
 }
 
 void BlitGlyph(const Font* atlas, i32 sx, i32 sy, i32 w, i32 h, i32 dx, i32 dy, u16 colour) {
+    FlushBands();  // over the triangles noted before it
     if (!atlas->pixels) return;
     i32 i0 = 0, j0 = 0;
     if (-dx > i0) i0 = -dx;

@@ -12,6 +12,7 @@
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
+#include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/hud.h"
@@ -130,14 +131,22 @@ void RenderFrame(void) {
     for (i32 i = 0; i < DrawList.count; i++)
         DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
     BuildOcclusionBuffer();
-    DrawSky();
+    // The triangles and the sky are drawn in screen bands, by RENDER_THREADS threads. The
+    // sky goes after the opaque models, into the pixels they left empty (depth still 0),
+    // which is the picture of drawing it first and covering it; only with the wire frame or
+    // the colliders shown, 2D among the models, does it keep its place before them.
+    const i32 skyLast = !Wireframe && !ShowColliders;
+    BeginBands();
+    if (!skyLast) DrawSkyInBands(0);
     for (i32 i = 0; i < DrawList.count; i++) {
         const DrawItem* item = &DrawList.items[i];
         if (IsOccluded(item->worldBox)) continue;
         DrawModel(item->entity, &item->pose, item->area);
     }
+    if (skyLast) DrawSkyInBands(1);
     SortTranslucent(Translucents.triangles, Translucents.count);
     DrawTranslucent();
+    FinishBands();
     DrawFlares();
 
     // The dialogue screen takes the place of the death screen and the HUD while a

@@ -28,6 +28,7 @@
 
 #include "app/framebuffer.h"
 #include "app/settings.h"
+#include "render/bands.h"
 #include "render/render.h"
 #include "render/scalar.h"
 #include "render/tables.h"
@@ -194,7 +195,12 @@ inline void EdgeAt(const EdgePoint* from, const EdgePoint* to, f32 t, EdgePoint*
 
 u16 SampleFiltered(const Texture* texture, f32 u, f32 v) { return Filtered(texture, u, v); }
 
-void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
+namespace {
+
+// The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
+// filler (filtered, dithered, blended).
+inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, const EdgePoint* a,
+                        const EdgePoint* b) {
     if (a->x > b->x) {
         const EdgePoint* swap = a;
         a = b;
@@ -216,12 +222,21 @@ void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint*
     f32 su = (b->uw - a->uw) / span;
     f32 sv = (b->vw - a->vw) / span;
     f32 sd = (b->dw - a->dw) / span;
-    i32 variant = (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
     kSpanFillers[variant](y, first, end, texture, tint, blend, w, uw, vw, dw, sw, su, sv, sd);
 }
 
-void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
-                  const RasterVertex* b, const RasterVertex* c) {
+inline i32 SpanVariant(u8 blend) {
+    return (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
+}
+
+}  // namespace
+
+void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
+    SpanBetween(y, texture, tint, blend, SpanVariant(blend), a, b);
+}
+
+i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
+                  const RasterVertex* c, TriangleSetup* out) {
     const RasterVertex* v0 = a;
     const RasterVertex* v1 = b;
     const RasterVertex* v2 = c;
@@ -234,11 +249,18 @@ void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     i32 first = (i32)ClampF(ceilf(v0->y - 0.5f), 0.0f, height);
     i32 split = (i32)ClampF(ceilf(v1->y - 0.5f), 0.0f, height);
     i32 end = (i32)ClampF(ceilf(v2->y - 0.5f), 0.0f, height);
-    if (first >= end) return;
+    if (first >= end) return 0;
 
-    EdgePoint top, mid, bottom;
+    out->texture = texture;
+    out->tint = tint;
+    out->blend = blend;
+    out->variant = (u8)SpanVariant(blend);
+    out->first = first;
+    out->split = split;
+    out->end = end;
+    out->y0 = v0->y, out->y1 = v1->y, out->y2 = v2->y;
     const RasterVertex* corners[3] = {v0, v1, v2};
-    EdgePoint* points[3] = {&top, &mid, &bottom};
+    EdgePoint* points[3] = {&out->top, &out->mid, &out->bottom};
     for (i32 k = 0; k < 3; k++) {
         f32 w = 1.0f / corners[k]->z;
         points[k]->x = corners[k]->x;
@@ -247,17 +269,38 @@ void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
         points[k]->vw = corners[k]->v * w;
         points[k]->dw = corners[k]->darkness * w;
     }
+    return 1;
+}
+
+void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     EdgePoint longEdge, shortEdge;
-    for (i32 y = first; y < split; y++) {
+    i32 begin = t->first > rowBegin ? t->first : rowBegin;
+    i32 upperEnd = t->split < rowEnd ? t->split : rowEnd;
+    for (i32 y = begin; y < upperEnd; y++) {
         f32 centre = (f32)y + 0.5f;
-        EdgeAt(&top, &bottom, (centre - v0->y) / (v2->y - v0->y), &longEdge);
-        EdgeAt(&top, &mid, (centre - v0->y) / (v1->y - v0->y), &shortEdge);
-        DrawSpan(y, texture, tint, blend, &longEdge, &shortEdge);
+        EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), &longEdge);
+        EdgeAt(&t->top, &t->mid, (centre - t->y0) / (t->y1 - t->y0), &shortEdge);
+        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, &longEdge, &shortEdge);
     }
-    for (i32 y = split < first ? first : split; y < end; y++) {
+    i32 lower = t->split < t->first ? t->first : t->split;
+    begin = lower > rowBegin ? lower : rowBegin;
+    i32 end = t->end < rowEnd ? t->end : rowEnd;
+    for (i32 y = begin; y < end; y++) {
         f32 centre = (f32)y + 0.5f;
-        EdgeAt(&top, &bottom, (centre - v0->y) / (v2->y - v0->y), &longEdge);
-        EdgeAt(&mid, &bottom, (centre - v1->y) / (v2->y - v1->y), &shortEdge);
-        DrawSpan(y, texture, tint, blend, &longEdge, &shortEdge);
+        EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), &longEdge);
+        EdgeAt(&t->mid, &t->bottom, (centre - t->y1) / (t->y2 - t->y1), &shortEdge);
+        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, &longEdge, &shortEdge);
     }
+}
+
+void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
+                  const RasterVertex* b, const RasterVertex* c) {
+    TriangleSetup setup;
+    if (!SetUpTriangle(texture, tint, blend, a, b, c, &setup)) return;
+    // Inside a banded pass the rows are drawn later, band by band, in the same order.
+    if (BandsRecording()) {
+        RecordBandTriangle(&setup);
+        return;
+    }
+    DrawTriangleRows(&setup, 0, FramebufferHeight);
 }

@@ -24,6 +24,25 @@ struct EdgePoint {
 void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
                   const RasterVertex* b, const RasterVertex* c);
 
+// A triangle made ready for its rows: the corners sorted by y, their row range (first to
+// end, split where the short edge changes) and the screen-linear edge points.
+struct TriangleSetup {
+    const Texture* texture;
+    u8 tint, blend, variant;
+    i32 first, split, end;
+    f32 y0, y1, y2;
+    EdgePoint top, mid, bottom;
+};
+
+// Sorts the corners and computes the row range and edge points; 0 when no row is drawn.
+// The span variant follows TEXTURE_INTERPOLATION and LIGHT_DITHERING as they are now.
+i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
+                  const RasterVertex* c, TriangleSetup* out);
+// Draws the rows of the triangle that lie in rowBegin <= y < rowEnd. Every row is computed
+// from the corners alone, so drawing a triangle in several row ranges gives the same pixels
+// as drawing it whole.
+void DrawTriangleRows(const TriangleSetup* setup, i32 rowBegin, i32 rowEnd);
+
 // Fills row y between two edge points (either order), both ends inclusive.
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b);
 

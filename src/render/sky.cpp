@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "render/camera.h"
 #include "render/occlusion.h"
+#include "render/render.h"
 
 // Inlined into the pixel loop; SkyFace is the same choice for callers outside.
 static inline i32 ChooseFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
@@ -29,7 +30,9 @@ static inline i32 ChooseFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
 
 i32 SkyFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) { return ChooseFace(dx, dy, m, a, b); }
 
-void DrawSky(void) {
+void DrawSky(void) { DrawSkyRows(0, FramebufferHeight, 0); }
+
+void DrawSkyRows(i32 rowBegin, i32 rowEnd, i32 emptyOnly) {
     i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
     if (ch <= 0 || !OcclusionCoarse) return;
     const Texture* faces[6];
@@ -46,16 +49,22 @@ void DrawSky(void) {
     f32 sy = Camera.pose.sinYaw, cy = Camera.pose.cosYaw;
     f32 sp = Camera.pose.sinPitch, cp = Camera.pose.cosPitch;
 
-    for (i32 cr = 0; cr < ch; cr++) {
+    if (rowBegin < 0) rowBegin = 0;
+    for (i32 cr = rowBegin / 8; cr < ch && 8 * cr < rowEnd; cr++) {
+        i32 yBegin = 8 * cr > rowBegin ? 8 * cr : rowBegin;
+        i32 yEnd = 8 * cr + 8 < rowEnd ? 8 * cr + 8 : rowEnd;
         for (i32 cc = 0; cc < cw; cc++) {
             if (OcclusionCoarse[cr * cw + cc] != 0.0f) continue;
-            for (i32 y = 8 * cr; y < 8 * cr + 8; y++) {
+            for (i32 y = yBegin; y < yEnd; y++) {
                 // The pitch terms depend on the row only.
                 f32 ny = ((f32)y * invHeight - 0.5f) * fi;
                 f32 t = cp - ny * sp;
                 f32 dy = ny * cp + sp;
                 u16* out = Framebuffer + (size_t)y * (size_t)width;
+                const f32* depth = DepthBuffer + (size_t)y * (size_t)width;
                 for (i32 x = 8 * cc; x < 8 * cc + 8; x++) {
+                    // After the opaque models: only where none of them wrote.
+                    if (emptyOnly && depth[x] != 0.0f) continue;
                     f32 nx = ((f32)x * invWidth - 0.5f) * fx;
                     f32 dx = nx * cy + t * sy;
                     f32 m = nx * sy - t * cy;

@@ -8,6 +8,12 @@
 // The blocks fully covered by occluders keep their pixels. Reads SkyTextures, the frame's
 // camera and the coarse buffer; call after BuildOcclusionBuffer.
 void DrawSky(void);
+// The same for the rows rowBegin <= y < rowEnd only. With emptyOnly set, a pixel is painted
+// only while its depth is still 0: drawn after the opaque models instead of before them,
+// this gives the same picture, since every pixel an opaque model writes gets a depth
+// that is not 0 (its 1/z passed the strict test against the cleared 0) and would have
+// covered the sky.
+void DrawSkyRows(i32 rowBegin, i32 rowEnd, i32 emptyOnly);
 
 // The cube face (0..5) a world-space direction (dx, dy, -dz) looks at, with the across and
 // down coordinates a and b on that face, each in [-1, 1]. m is minus the world z.

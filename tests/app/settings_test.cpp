@@ -46,6 +46,7 @@ void ExpectDefaults(const GameSettings& s) {
     EXPECT_EQ(s.lightFlares, 0);
     EXPECT_EQ(s.lightDithering, 0);
     EXPECT_EQ(s.enableHeadBobbing, 0);
+    EXPECT_EQ(s.renderThreads, 0);
 }
 
 }  // namespace
@@ -155,6 +156,18 @@ TEST(LoadSettings, ValuesThatWouldStallTheMachineGiveTheDefault) {
         EXPECT_EQ(s.screenHeight, c.height) << c.file;
         EXPECT_EQ(s.fov, c.fov) << c.file;
     }
+}
+
+TEST(LoadSettings, RenderThreadsTakesACountOrZero) {
+    const struct {
+        const char* file;
+        i32 threads;
+    } cases[] = {
+        {"RENDER_THREADS=1\n", 1}, {"RENDER_THREADS=6\n", 6}, {"RENDER_THREADS=0\n", 0},
+        {"RENDER_THREADS=-2\n", 0},   // no negative count: one per core
+        {"RENDER_THREADS=two\n", 0},  // does not parse: the default
+    };
+    for (const auto& c : cases) EXPECT_EQ(Load(c.file).renderThreads, c.threads) << c.file;
 }
 
 TEST(LoadSettings, KeysOrValuesOf100CharactersCountAsAbsent) {

@@ -1,0 +1,199 @@
+// The frame's rasterization split into screen bands drawn by worker threads.
+//
+// While recording, the commands (triangles made ready by SetUpTriangle, and the sky) are
+// kept in one list. A flush cuts the screen into bands of whole rows and hands them out one
+// at a time to the workers and the calling thread; each band draws the whole list in order,
+// clipped to its rows. Bands own disjoint rows of the Framebuffer and the DepthBuffer, and
+// nothing a command draws in one row depends on another row, so the threads share no pixel
+// and the result is that of drawing the list once from top to bottom.
+//
+// The workers are started on first use and live to the end of the process (nothing is
+// released at exit); they wait on a condition variable between flushes.
+#include "render/bands.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "app/framebuffer.h"
+#include "app/settings.h"
+#include "render/rasterizer.h"
+#include "render/sky.h"
+
+namespace {
+
+constexpr i32 kMaxExplicitThreads = 64;
+constexpr i32 kCommandStep = 4096;
+
+enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand };
+
+struct BandCommand {
+    u8 kind;
+    TriangleSetup triangle;
+};
+
+struct CommandList {
+    BandCommand* items;
+    i32 count, capacity;
+};
+
+CommandList Commands;
+i32 Recording;
+
+// What one flush hands out: bands of bandRows rows, taken in turn through next.
+struct BandJob {
+    const BandCommand* commands;
+    i32 count;
+    i32 bandRows, bandCount, height;
+};
+
+struct WorkerPool {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable done;
+    BandJob job;
+    u64 generation;
+    i32 workers;          // started so far
+    i32 active;           // workers taking part in the current job
+    i32 busy;             // workers of the current job not yet finished
+    std::atomic<i32> next;
+};
+
+// Heap-held so that no destructor runs under waiting workers at exit.
+WorkerPool* Pool;
+
+void DrawBand(const BandJob* job, i32 band) {
+    i32 rowBegin = band * job->bandRows;
+    i32 rowEnd = rowBegin + job->bandRows < job->height ? rowBegin + job->bandRows : job->height;
+    for (i32 i = 0; i < job->count; i++) {
+        const BandCommand* c = &job->commands[i];
+        if (c->kind == kTriangleCommand) {
+            if (c->triangle.end <= rowBegin || c->triangle.first >= rowEnd) continue;
+            DrawTriangleRows(&c->triangle, rowBegin, rowEnd);
+        } else {
+            DrawSkyRows(rowBegin, rowEnd, c->kind == kSkyEmptyCommand);
+        }
+    }
+}
+
+void TakeBands(WorkerPool* pool, const BandJob* job) {
+    for (;;) {
+        i32 band = pool->next.fetch_add(1);
+        if (band >= job->bandCount) return;
+        DrawBand(job, band);
+    }
+}
+
+void WorkerMain(WorkerPool* pool, i32 index) {
+    u64 seen = 0;
+    std::unique_lock<std::mutex> guard(pool->lock);
+    for (;;) {
+        pool->wake.wait(guard, [&] { return pool->generation != seen && index < pool->active; });
+        seen = pool->generation;
+        BandJob job = pool->job;
+        guard.unlock();
+        TakeBands(pool, &job);
+        guard.lock();
+        if (--pool->busy == 0) pool->done.notify_one();
+    }
+}
+
+void DrawWithThreads(const BandCommand* commands, i32 count) {
+    const i32 height = FramebufferHeight;
+    if (count <= 0 || height <= 0) return;
+    i32 threads = RenderThreadCount();
+    if (threads > height) threads = height;
+    BandJob job = {commands, count, height, 1, height};
+    if (threads <= 1) {
+        DrawBand(&job, 0);
+        return;
+    }
+    if (!Pool) Pool = new WorkerPool();
+    WorkerPool* pool = Pool;
+    // Several bands per thread, so that a thread that drew an empty band takes another.
+    i32 bands = threads * 4;
+    job.bandRows = (height + bands - 1) / bands;
+    if (job.bandRows < 8) job.bandRows = 8;
+    job.bandCount = (height + job.bandRows - 1) / job.bandRows;
+    {
+        std::unique_lock<std::mutex> guard(pool->lock);
+        while (pool->workers < threads - 1) {
+            std::thread(WorkerMain, pool, pool->workers).detach();
+            pool->workers++;
+        }
+        pool->job = job;
+        pool->next.store(0);
+        pool->active = threads - 1;
+        pool->busy = threads - 1;
+        pool->generation++;
+    }
+    pool->wake.notify_all();
+    TakeBands(pool, &job);
+    std::unique_lock<std::mutex> guard(pool->lock);
+    pool->done.wait(guard, [&] { return pool->busy == 0; });
+}
+
+BandCommand* AppendCommand(void) {
+    if (Commands.count == Commands.capacity) {
+        i32 capacity = Commands.capacity + kCommandStep;
+        BandCommand* grown = (BandCommand*)realloc((void*)Commands.items, sizeof(BandCommand) * (size_t)capacity);
+        if (!grown) return nullptr;
+        Commands.items = grown;
+        Commands.capacity = capacity;
+    }
+    return &Commands.items[Commands.count++];
+}
+
+}  // namespace
+
+i32 RenderThreadCount(void) {
+    i32 wanted = Settings.renderThreads;
+    if (wanted <= 0) {
+        wanted = (i32)std::thread::hardware_concurrency();
+        if (wanted > kMaxRenderThreads) wanted = kMaxRenderThreads;
+    }
+    if (wanted > kMaxExplicitThreads) wanted = kMaxExplicitThreads;
+    return wanted < 1 ? 1 : wanted;
+}
+
+void BeginBands(void) {
+    Commands.count = 0;
+    Recording = 1;
+}
+
+i32 BandsRecording(void) { return Recording; }
+
+void RecordBandTriangle(const TriangleSetup* setup) {
+    BandCommand* c = AppendCommand();
+    if (!c) {
+        // No room to note it: draw what is noted, then this one, keeping the order.
+        FlushBands();
+        DrawTriangleRows(setup, 0, FramebufferHeight);
+        return;
+    }
+    c->kind = kTriangleCommand;
+    c->triangle = *setup;
+}
+
+void DrawSkyInBands(i32 emptyOnly) {
+    BandCommand* c = Recording ? AppendCommand() : nullptr;
+    if (!c) {
+        FlushBands();
+        DrawSkyRows(0, FramebufferHeight, emptyOnly);
+        return;
+    }
+    c->kind = emptyOnly ? kSkyEmptyCommand : kSkyCommand;
+}
+
+void FlushBands(void) {
+    if (!Recording || Commands.count == 0) return;
+    DrawWithThreads(Commands.items, Commands.count);
+    Commands.count = 0;
+}
+
+void FinishBands(void) {
+    FlushBands();
+    Recording = 0;
+}

@@ -1,0 +1,30 @@
+// The frame's rasterization split into screen bands drawn by worker threads.
+#pragma once
+
+#include "platform/types.h"
+
+struct TriangleSetup;
+
+// Starts recording: until FinishBands, DrawTriangle and DrawSkyInBands only note what is
+// to be drawn. Recording adds nothing to what is drawn or to its order: every band later
+// draws every noted command, in the noted order, clipped to its own rows, and each row of a
+// triangle or of the sky is computed from the same inputs whichever band draws it, so the
+// picture is the same for any number of threads.
+void BeginBands(void);
+// 1 while recording.
+i32 BandsRecording(void);
+// Notes one set-up triangle (DrawTriangle calls this while recording).
+void RecordBandTriangle(const TriangleSetup* setup);
+// The sky (DrawSkyRows over each band), noted in order with the triangles when recording,
+// drawn at once otherwise.
+void DrawSkyInBands(i32 emptyOnly);
+// Draws everything noted so far and goes on recording. 2D drawing calls this before it
+// writes pixels, so that it lands over the triangles noted before it, as drawn in order.
+void FlushBands(void);
+// Draws everything noted and stops recording.
+void FinishBands(void);
+
+// The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
+// up to kMaxRenderThreads.
+constexpr i32 kMaxRenderThreads = 16;
+i32 RenderThreadCount(void);

@@ -1,0 +1,136 @@
+// Demo-world frames drawn in screen bands by several threads are the single-threaded frames,
+// byte for byte: colour and depth, with every rendering switch that changes the span fill,
+// with the wire frame (2D lines among the bands) and with flares.
+#include <cstring>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/framebuffer.h"
+#include "app/settings.h"
+#include "demo_world.h"
+#include "render/bands.h"
+#include "render/occlusion.h"
+#include "render/render.h"
+#include "render/tables.h"
+
+namespace {
+
+struct ThreadView {
+    const char* name;
+    f32 x, y, z;  // eye
+    f32 yaw, pitch;  // radians
+};
+
+// The courtyard with the sky, and rooms whose translucent and two-sided surfaces, doorways
+// and near geometry cross many band edges.
+const ThreadView kViews[] = {
+    {"courtyard", 0.0f, -1.75f, -2.0f, 0.0f, -0.2f},
+    {"courtyard_sky_corner", 0.0f, -1.75f, 0.0f, 0.785f, -0.96f},
+    {"hall", 0.0f, -1.75f, 9.0f, 0.3f, 0.05f},
+    {"workshop_grate", -5.0f, -1.75f, 9.0f, -1.9f, 0.1f},
+    {"kitchen", 3.8f, -1.75f, 7.0f, 0.7f, 0.09f},
+    {"library_platform", -2.3f, -2.95f, 19.3f, 2.6f, 0.26f},
+};
+
+struct Switches {
+    const char* name;
+    i32 filtered, lightDither, flares, wireframe;
+};
+
+const Switches kSwitches[] = {
+    {"defaults", 0, 0, 0, 0},
+    {"filtered and dithered", 1, 1, 0, 0},
+    {"flares", 0, 0, 1, 0},
+    {"wire frame", 0, 0, 0, 1},
+};
+
+class DemoThreads : public DemoWorld {
+protected:
+    void SetUp() override {
+        DemoWorld::SetUp();
+        saved = Settings;
+        savedWireframe = Wireframe;
+        for (i32 d = 0; d < Doors.count; d++) {
+            Entity& e = Entities.records[Doors.records[d].entity];
+            e.yaw = e.previousYaw = Doors.records[d].closedYaw + 1.3962634f;
+        }
+    }
+    void TearDown() override {
+        Settings = saved;
+        Wireframe = savedWireframe;
+        for (i32 d = 0; d < Doors.count; d++) {
+            Entity& e = Entities.records[Doors.records[d].entity];
+            e.yaw = e.previousYaw = Doors.records[d].closedYaw;
+        }
+        Framebuffer = nullptr;
+        DepthBuffer = startupDepth;
+    }
+
+    // One frame at the view with the given thread count; the framebuffer starts from the
+    // same noise each time, since pixels nothing draws keep what they held.
+    void Draw(const ThreadView& view, i32 threads, std::vector<u16>* pixels, std::vector<f32>* depth) {
+        const i32 width = 640, height = 480;
+        pixels->assign((size_t)width * height, 0);
+        for (size_t i = 0; i < pixels->size(); i++) (*pixels)[i] = (u16)(i * 2654435761u >> 13);
+        depth->assign((size_t)width * height, 0.0f);
+        Framebuffer = pixels->data();
+        FramebufferWidth = width;
+        FramebufferHeight = height;
+        DepthBuffer = depth->data();
+        ASSERT_TRUE(InitOcclusion());
+        BuildLightTables();
+        CurrentFov = 90.0f * 0.017453292f;
+        RenderAlpha = 1.0f;
+        GameTime = 2.0f;
+        WallClock = 1.25;
+        Settings.renderThreads = threads;
+        Entity& player = Entities.records[Player.entity];
+        f32 eye[3] = {view.x, view.y, view.z};
+        for (i32 k = 0; k < 3; k++) player.position[k] = player.previousPosition[k] = eye[k];
+        player.yaw = player.previousYaw = view.yaw;
+        player.pitch = player.previousPitch = view.pitch;
+        Player.cameraHeight = Player.previousCameraHeight = 0.0f;
+        RenderFrame();
+    }
+
+    GameSettings saved;
+    i32 savedWireframe;
+};
+
+TEST_F(DemoThreads, BandedFramesEqualTheSingleThreadedFrame) {
+    for (const Switches& s : kSwitches) {
+        Settings.textureInterpolation = s.filtered;
+        Settings.lightDithering = s.lightDither;
+        Settings.lightFlares = s.flares;
+        Wireframe = s.wireframe;
+        for (const ThreadView& view : kViews) {
+            std::vector<u16> single, banded;
+            std::vector<f32> singleDepth, bandedDepth;
+            Draw(view, 1, &single, &singleDepth);
+            size_t drawn = 0;
+            for (u16 p : single) drawn += (p & 0x8000) != 0;
+            EXPECT_GT(drawn, single.size() * 3 / 4) << view.name << ": the frame is not drawn";
+            for (i32 threads : {2, 3, 8}) {
+                Draw(view, threads, &banded, &bandedDepth);
+                EXPECT_EQ(RenderThreadCount(), threads);
+                EXPECT_TRUE(banded == single) << view.name << ", " << s.name << ", " << threads << " threads";
+                EXPECT_EQ(memcmp(bandedDepth.data(), singleDepth.data(), sizeof(f32) * singleDepth.size()), 0)
+                    << view.name << ", " << s.name << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// The count a banded pass uses: RENDER_THREADS as given, 0 one per core within the cap.
+TEST_F(DemoThreads, ThreadCountFollowsTheSetting) {
+    const struct {
+        i32 setting, lowest, highest;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {8, 8, 8}, {0, 1, kMaxRenderThreads}, {1000, 64, 64}};
+    for (const auto& c : cases) {
+        Settings.renderThreads = c.setting;
+        EXPECT_GE(RenderThreadCount(), c.lowest) << c.setting;
+        EXPECT_LE(RenderThreadCount(), c.highest) << c.setting;
+    }
+}
+
+}  // namespace
