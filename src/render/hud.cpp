@@ -61,15 +61,33 @@ void DrawRing(void) {
     }
 }
 
+// The frame's own drawing has no clipping; a screen too small for the whole box (a tiny
+// SCREEN_RESOLUTION) gets the same strokes clipped instead of writes outside the picture.
 void DrawBarFrame(i32 x0, i32 y0) {
-    DrawRectOutline(x0, y0, x0 + 100, y0 + 100, 0xD1CE);
-    DrawRectOutline(x0 + 1, y0 + 1, x0 + 99, y0 + 99, 0x9884);
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 + 100 < FramebufferWidth && y0 + 100 < FramebufferHeight;
+    auto outline = [inside](i32 ax, i32 ay, i32 bx, i32 by, u16 colour) {
+        if (inside) {
+            DrawRectOutline(ax, ay, bx, by, colour);
+            return;
+        }
+        DrawClippedLine(ax, ay, bx, ay, colour);
+        DrawClippedLine(ax, by, bx, by, colour);
+        DrawClippedLine(ax, ay, ax, by, colour);
+        DrawClippedLine(bx, ay, bx, by, colour);
+    };
+    outline(x0, y0, x0 + 100, y0 + 100, 0xD1CE);
+    outline(x0 + 1, y0 + 1, x0 + 99, y0 + 99, 0x9884);
     // Corner brackets, 8 pixels a side.
     const i32 strokes[8][4] = {
         {4, 4, 12, 4},   {4, 4, 4, 12},   {88, 4, 96, 4},   {96, 4, 96, 12},
         {4, 96, 12, 96}, {4, 88, 4, 96},  {88, 96, 96, 96}, {96, 88, 96, 96},
     };
-    for (const auto& s : strokes) DrawLine(x0 + s[0], y0 + s[1], x0 + s[2], y0 + s[3], 0xFFFF);
+    for (const auto& s : strokes) {
+        if (inside)
+            DrawLine(x0 + s[0], y0 + s[1], x0 + s[2], y0 + s[3], 0xFFFF);
+        else
+            DrawClippedLine(x0 + s[0], y0 + s[1], x0 + s[2], y0 + s[3], 0xFFFF);
+    }
 }
 
 void DrawCaption(i32 y0) {
