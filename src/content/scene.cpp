@@ -17,7 +17,7 @@
 #include "content/geometry.h"
 #include "content/model.h"
 #include "content/resources.h"
-#include "dialogue/script.h"
+#include "dialogue/dialogue.h"
 
 constexpr f32 kDegreesToRadians = 0.017453292f;
 constexpr i32 kAttributeScanLength = 128;

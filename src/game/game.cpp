@@ -20,6 +20,7 @@
 #include "content/scene.h"
 #include "content/sound.h"
 #include "content/texture.h"
+#include "dialogue/dialogue.h"
 #include "game/doors.h"
 #include "game/inventory.h"
 #include "game/player.h"
@@ -252,18 +253,19 @@ static void UpdateWorld(void) {
 void GameTick(void) {
     FlipSwitches();
 
-    // With the conversation code: while a conversation is active none of the controls
-    // act and the wanted field of view is FOV (the zoom is released).
-    f32 wantedFov = ReadControls();
+    // While a conversation is active none of the controls act and the zoom is released.
+    f32 wantedFov = Conversation.active ? Settings.fov * 0.017453292f : ReadControls();
 
     f32 k = expf(-16.0f * TickLength);
     CurrentFov += (1.0f - k) * (wantedFov - CurrentFov);
 
     CopyPreviousStates();
 
-    // With the conversation code: an active conversation runs UpdateConversation here
-    // instead of everything below.
-    UpdateWorld();
+    // A conversation holds the world still.
+    if (Conversation.active)
+        UpdateConversation();
+    else
+        UpdateWorld();
 
     // Removed entities give their slots back; the records keep their removed flag.
     for (i32 i = 0; i < Entities.count; i++)

@@ -10,6 +10,7 @@
 #include "app/input.h"
 #include "app/settings.h"
 #include "content/resources.h"
+#include "dialogue/dialogue.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/bands.h"
@@ -149,9 +150,10 @@ void RenderFrame(void) {
     FinishBands();
     DrawFlares();
 
-    // The dialogue screen takes the place of the death screen and the HUD while a
-    // conversation is active, once conversations exist.
-    if (Player.dead)
+    // The dialogue screen takes the place of the death screen and the HUD.
+    if (Conversation.active)
+        DrawDialogueScreen();
+    else if (Player.dead)
         DrawDeathScreen();
     else
         DrawHud();

@@ -16,7 +16,7 @@
 #include "app/diagnostics.h"
 #include "app/settings.h"
 #include "content/content.h"
-#include "dialogue/script.h"
+#include "dialogue/dialogue.h"
 
 class DataDir : public ::testing::Test {
   protected:

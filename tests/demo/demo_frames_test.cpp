@@ -1,8 +1,6 @@
 // Frames of the demo world from the start and from inside every room, rendered headless
 // and written to build/demo_frames/ to be looked at. Each must be drawn everywhere: a pixel
 // that neither the sky nor a surface wrote is a hole in the world.
-#include <png.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,28 +18,6 @@ namespace {
 
 const u16 kUnwritten = 0x1234;  // bit 15 clear: nothing the frame draws can equal it
 
-void WriteFramePng(const std::string& path, const std::vector<u16>& pixels, i32 width, i32 height) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<u8> row((size_t)width * 3);
-    for (i32 y = 0; y < height; y++) {
-        for (i32 x = 0; x < width; x++) {
-            u16 p = pixels[(size_t)y * width + x];
-            u8 c[3] = {(u8)((p >> 10) & 31), (u8)((p >> 5) & 31), (u8)(p & 31)};
-            for (i32 k = 0; k < 3; k++) row[x * 3 + k] = (u8)((c[k] << 3) | (c[k] >> 2));
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-}
 
 struct View {
     const char* name;
