@@ -7,6 +7,7 @@
 #include "app/input.h"
 #include "audio/audio.h"
 #include "content/resources.h"
+#include "dialogue/dialogue.h"
 #include "game/collision.h"
 #include "game/doors.h"
 #include "game/player.h"
@@ -49,8 +50,7 @@ i32 FindCandidate(void) {
 // E on a character: the conversation with the actor's dialogue starts here.
 void TalkTo(const Entity* e) {
     if (e->recordIndex < 0 || e->recordIndex >= Actors.count || !Actors.inUse[e->recordIndex]) return;
-    // CONVERSATION START: StartConversation(Actors.records[e->recordIndex].dialogue) is
-    // called here once the conversation runtime exists.
+    StartConversation(Actors.records[e->recordIndex].dialogue);
 }
 
 // The first of the bar's own actions that applies while it is shown; 1 when it ends this

@@ -14,6 +14,7 @@
 #include "app/mainloop.h"
 #include "app/windowproc.h"
 #include "demo_world.h"
+#include "game/doors.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/draw2d.h"
@@ -56,6 +57,12 @@ protected:
         memset(KeyState, 0, sizeof KeyState);
         MouseCaptured = 0;
         LightingEnabled = 1;
+        for (i32 d = 0; d < Doors.count; d++) {
+            Door& door = Doors.records[d];
+            Entity& e = Entities.records[door.entity];
+            e.yaw = e.previousYaw = door.swingStartYaw = door.swingTargetYaw = door.closedYaw;
+            door.open = 0;
+        }
     }
 
     void Pass() {
@@ -107,28 +114,19 @@ protected:
     }
     static const f32* Feet() { return Entities.records[Player.entity].position; }
 
-    // The actor standing nearest to (x, z).
-    static const Actor* ActorNear(f32 x, f32 z) {
-        const Actor* best = nullptr;
-        f32 bestDistance = 1e9f;
-        for (i32 i = 0; i < Actors.count; i++) {
-            const f32* p = Entities.records[Actors.records[i].entity].position;
-            f32 d = std::hypot(p[0] - x, p[2] - z);
-            if (d < bestDistance) bestDistance = d, best = &Actors.records[i];
-        }
-        return best;
-    }
-
-    // Walks up to the character from a few steps away and starts talking.
-    void WalkUpAndTalk(f32 x, f32 y, f32 z, f32 actorX, f32 actorZ) {
+    // Walks up to the character from a few steps away, looks down at it by moving the
+    // mouse, and presses E.
+    void WalkUpAndTalk(f32 x, f32 y, f32 z, f32 lookDownDegrees) {
         Place(x, y, z, 0.0f);
-        Hold('W', 0.6);
+        ASSERT_EQ(MouseCaptured, 1);
+        Hold('W', 0.3);
         Wait(0.3);
-        ASSERT_EQ(Conversation.active, 0);
-        // The use key reaches the conversation through the interaction code; until that
-        // lands the conversation is started with the actor's dialogue directly.
-        ASSERT_EQ(StartConversation(ActorNear(actorX, actorZ)->dialogue), 1);
+        const i32 dy = (i32)(lookDownDegrees * 0.017453292f / 0.001f);
+        Send(WM_MOUSEMOVE, 0, Point(FramebufferWidth / 2, FramebufferHeight / 2 + dy));
         Wait(0.05);
+        ASSERT_EQ(Conversation.active, 0);
+        Tap('E');
+        ASSERT_EQ(Conversation.active, 1) << "E at the character starts the talk";
         EXPECT_EQ(PlatformMouseIsCaptured(), 0) << "the pointer is free while talking";
         Shown();
     }
@@ -224,12 +222,13 @@ protected:
     }
 };
 
-constexpr f32 kKeeperX = -1.4f, kKeeperZ = 11.2f;
-constexpr f32 kScholarX = 1.3f, kScholarZ = 18.9f;
+// Where the keeper and the scholar stand (x).
+constexpr f32 kKeeperX = -1.4f;
+constexpr f32 kScholarX = 1.3f;
 
 TEST_F(DemoTalk, TheKeeperAndTheScholarShareWhatTheyKnow) {
     // The keeper: who he is, his keys, the rusty one.
-    WalkUpAndTalk(kKeeperX, 0, 8.6f, kKeeperX, kKeeperZ);
+    WalkUpAndTalk(kKeeperX, 0, 8.6f, 5.0f);
     ByNumber(0);
     Shown();
     ByKeys(0);
@@ -240,7 +239,7 @@ TEST_F(DemoTalk, TheKeeperAndTheScholarShareWhatTheyKnow) {
     Closes();
 
     // Again: the bones, twice.
-    WalkUpAndTalk(kKeeperX, 0, 8.6f, kKeeperX, kKeeperZ);
+    WalkUpAndTalk(kKeeperX, 0, 8.6f, 5.0f);
     ByKeys(1);
     Shown();
     std::string firstThrow = Value("roll");
@@ -251,7 +250,7 @@ TEST_F(DemoTalk, TheKeeperAndTheScholarShareWhatTheyKnow) {
     Closes();
 
     // The scholar knows about the keys and writes a name in her register.
-    WalkUpAndTalk(kScholarX, -1.2f, 17.2f, kScholarX, kScholarZ);
+    WalkUpAndTalk(kScholarX, -1.2f, 17.2f, 20.0f);
     ByNumber(0);
     Shown();
     ByKeys(0);
@@ -260,15 +259,15 @@ TEST_F(DemoTalk, TheKeeperAndTheScholarShareWhatTheyKnow) {
     Closes();
 
     // The keeper reads the register.
-    WalkUpAndTalk(kKeeperX, 0, 8.6f, kKeeperX, kKeeperZ);
+    WalkUpAndTalk(kKeeperX, 0, 8.6f, 5.0f);
     ByNumber(2);
     Closes();
 
     // The scholar sends the player on; the keeper grumbles about her candle.
-    WalkUpAndTalk(kScholarX, -1.2f, 17.2f, kScholarX, kScholarZ);
+    WalkUpAndTalk(kScholarX, -1.2f, 17.2f, 20.0f);
     ByPointer(2);
     Closes();
-    WalkUpAndTalk(kKeeperX, 0, 8.6f, kKeeperX, kKeeperZ);
+    WalkUpAndTalk(kKeeperX, 0, 8.6f, 5.0f);
     ByKeys(2);
     Closes();
 
@@ -335,7 +334,7 @@ TEST_F(DemoTalk, TheKeeperAndTheScholarShareWhatTheyKnow) {
 }
 
 TEST_F(DemoTalk, TheWorldHoldsStillWhileTalking) {
-    WalkUpAndTalk(kKeeperX, 0, 8.6f, kKeeperX, kKeeperZ);
+    WalkUpAndTalk(kKeeperX, 0, 8.6f, 5.0f);
     const Entity& player = Entities.records[Player.entity];
     const f32 x = Feet()[0], z = Feet()[2], yaw = player.yaw;
     const f32 fov = CurrentFov;
@@ -350,6 +349,13 @@ TEST_F(DemoTalk, TheWorldHoldsStillWhileTalking) {
     Send(WM_MOUSEMOVE, 0, Point(10, 10));
     Wait(0.05);
     EXPECT_EQ(player.yaw, yaw);
+
+    // A door set swinging stays where it is.
+    ASSERT_GT(Doors.count, 0);
+    const Entity& door = Entities.records[Doors.records[0].entity];
+    OpenDoor(0);
+    Wait(0.3);
+    EXPECT_EQ(door.yaw, Doors.records[0].closedYaw) << "the doors do not swing";
 
     // Slow motion and fast forward leave the tick at its length.
     for (u8 key : {(u8)VK_BACK, (u8)VK_ADD}) {
@@ -391,6 +397,8 @@ TEST_F(DemoTalk, TheWorldHoldsStillWhileTalking) {
     EXPECT_EQ(MouseCaptured, 1);
 
     // Afterwards the world moves again.
+    EXPECT_EQ(door.yaw, Doors.records[0].swingTargetYaw) << "the door's swing has run out";
+    EXPECT_NE(door.yaw, Doors.records[0].closedYaw);
     Hold('S', 0.3);
     EXPECT_LT(Feet()[2], z - 0.1f) << "S walks back once the talk is over";
 }
