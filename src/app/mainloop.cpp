@@ -1,6 +1,8 @@
 // The start-up sequence and the main loop.
 #include "app/mainloop.h"
 
+#include <cmath>
+
 #include "app/clock.h"
 #include "app/diagnostics.h"
 #include "app/framebuffer.h"
@@ -105,11 +107,32 @@ i32 MainLoopPass(MainLoop* loop) {
     return 1;
 }
 
+u64 MainLoopNextDue(const MainLoop* loop) {
+    if (!loop->started) return 0;
+    f64 due = loop->nextTickTime;
+    if (loop->nextFrameTime < due) due = loop->nextFrameTime;
+    if (loop->nextTitleTime < due) due = loop->nextTitleTime;
+    if (due <= 0.0) return loop->origin;
+    // The first counter value whose WallClock, computed as the pass does, is at or past
+    // the due time: the product rounded up, then stepped on while the division falls
+    // short by a rounding.
+    f64 ticks = ceil(due * (f64)loop->frequency);
+    if (ticks >= 1.8e19) return ~(u64)0;
+    u64 counter = loop->origin + (u64)ticks;
+    while ((f64)(counter - loop->origin) / (f64)loop->frequency < due) counter++;
+    return counter;
+}
+
+void MainLoopWait(const MainLoop* loop) {
+    // Before start-up there is no schedule; a failed start-up has posted the quit.
+    if (!loop->started) return;
+    PlatformWaitMessage(MainLoopNextDue(loop));
+}
+
 void RunMainLoop(void) {
     MainLoop loop;
     MainLoopInit(&loop);
-    while (MainLoopPass(&loop)) {
-    }
+    while (MainLoopPass(&loop)) MainLoopWait(&loop);
 }
 
 // The client size for one axis: size x scale in f32, truncated. Sizes that are not a

@@ -32,7 +32,18 @@ void MainLoopInit(MainLoop* loop);
 // one frame, and the title. Returns 0 when the quit message arrived, else 1.
 i32 MainLoopPass(MainLoop* loop);
 
-// Runs passes until the quit message arrives.
+// The counter value at which the next pass has something to do: the nearest of the next
+// tick, the next frame and the next title (0 before start-up, when there is no schedule).
+// A pass at that value or later finds it due; a pass before it would find nothing.
+u64 MainLoopNextDue(const MainLoop* loop);
+
+// Between passes: waits for the next due time, or less when a message (input, the
+// repaint of a frame just drawn, the quit message) is waiting or arrives. Passes
+// therefore run at the same counter times as if the loop never waited, give or take the
+// platform's wake-up delay, and the process sleeps instead of spinning in between.
+void MainLoopWait(const MainLoop* loop);
+
+// Runs passes, waiting between them, until the quit message arrives.
 void RunMainLoop(void);
 
 // The whole program: crash handler, platform, settings, window, then the loop. Returns

@@ -133,6 +133,13 @@ void PlatformDestroyWindow(void);
 // when none is waiting. Never blocks.
 i32 PlatformPeekMessage(PlatformMessage* message);
 
+// [sdl] [headless] [win32] Waits until a message is waiting (input, a requested repaint,
+// the quit message) or the counter reaches the given value, whichever comes first.
+// Returns at once when a message is already waiting or the value has passed; otherwise
+// it may return up to about a millisecond after the value, never before it unless a
+// message arrived. [headless] never waits: it records the call.
+void PlatformWaitMessage(u64 counter);
+
 // [sdl] [headless] Hands a message to the window procedure (DispatchMessage).
 i64 PlatformDispatchMessage(const PlatformMessage* message);
 

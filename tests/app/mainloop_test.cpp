@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,113 @@ TEST_F(MainLoopTest, TitleShowsTheCountsOnceASecond) {
     EXPECT_EQ(Headless.titleChanges, changes);
     PassAt(1.0);
     EXPECT_STREQ(Headless.title, "Gloamwick (FPS: 64, UPS: 32)");
+}
+
+// --- waiting between passes ---------------------------------------------------------------
+
+// The wait's end, against the pass's own test: WallClock at that counter value reaches the
+// nearest of the three due times, one count earlier it does not.
+void ExpectWaitEndsWhenSomethingIsDue(const MainLoop& loop, u64 until) {
+    f64 due = std::min(loop.nextTickTime, std::min(loop.nextFrameTime, loop.nextTitleTime));
+    auto wallClockAt = [&](u64 counter) { return (f64)(counter - loop.origin) / (f64)loop.frequency; };
+    ASSERT_GE(wallClockAt(until), due) << until;
+    ASSERT_LT(wallClockAt(until - 1), due) << until;
+}
+
+TEST_F(MainLoopTest, WaitEndsAtTheFirstCounterValueWithSomethingDue) {
+    // Counter rates of real clocks: microseconds, nanoseconds, the ACPI timer, Windows'.
+    for (u64 frequency : {1000000ull, 1000000000ull, 3579545ull, 10000000ull}) {
+        PlatformDestroyWindow();
+        HeadlessReset();
+        ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
+        Headless.frequency = frequency;
+        Headless.counter = 123456789;  // start-up ends at some arbitrary count
+        Start();
+        for (i32 pass = 0; pass < 200; pass++) {
+            ASSERT_EQ(MainLoopPass(&loop), 1);
+            u64 until = MainLoopNextDue(&loop);
+            ExpectWaitEndsWhenSomethingIsDue(loop, until);
+            Headless.counter = until;
+        }
+    }
+}
+
+TEST_F(MainLoopTest, NoWaitBeforeStartupOrAfterItFailed) {
+    MainLoopWait(&loop);
+    EXPECT_EQ(Headless.waitCalls, 0);
+    EXPECT_EQ(MainLoopNextDue(&loop), 0u);
+    loop.startup = FailQuietly;
+    PassAt(0.0);
+    MainLoopWait(&loop);
+    EXPECT_EQ(Headless.waitCalls, 0);
+}
+
+TEST_F(MainLoopTest, TheRepaintOfAFrameJustDrawnCutsTheWaitShort) {
+    PassAt(0.0);  // a frame: its repaint is waiting
+    MainLoopWait(&loop);
+    EXPECT_EQ(Headless.waitCalls, 1);
+    EXPECT_EQ(Headless.waitsCutShort, 1);
+    PassAt(0.0);  // presents
+    MainLoopWait(&loop);
+    EXPECT_EQ(Headless.waitsCutShort, 1);
+    EXPECT_EQ(Headless.waitUntil, 16667u);  // the next frame, 1/60 s at 1 MHz
+}
+
+// A loop that only runs where its waits end ticks and draws exactly what a loop passing at
+// every counter value does, at the same counter values, with the same titles.
+TEST_F(MainLoopTest, WaitingRunsTheSameTicksAndFramesAsSpinning) {
+    struct Run {
+        std::vector<u64> tickCounters, frameCounters;
+        std::vector<std::string> titles;
+        i32 passes = 0;
+    };
+    auto run = [&](bool waiting) {
+        Run result;
+        PlatformDestroyWindow();
+        HeadlessReset();
+        EXPECT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
+        gTicks.clear();
+        gFrameAlpha.clear();
+        Start();
+        while (Headless.counter <= 2100000) {  // 2.1 s at 1 MHz
+            size_t ticks = gTicks.size(), frames = gFrameAlpha.size();
+            i32 titles = Headless.titleChanges;
+            MainLoopPass(&loop);
+            result.passes++;
+            for (size_t i = ticks; i < gTicks.size(); i++) result.tickCounters.push_back(Headless.counter);
+            if (gFrameAlpha.size() > frames) result.frameCounters.push_back(Headless.counter);
+            if (Headless.titleChanges > titles) result.titles.push_back(Headless.title);
+            if (!waiting) {
+                Headless.counter++;
+                continue;
+            }
+            i32 cut = Headless.waitsCutShort;
+            MainLoopWait(&loop);
+            if (Headless.waitsCutShort == cut) Headless.counter = Headless.waitUntil;
+        }
+        return result;
+    };
+    struct { i32 fps, ups; const char* title; } rates[] = {
+        {60, 40, nullptr},  // the defaults: intervals that are not binary fractions
+        {64, 32, "Gloamwick (FPS: 64, UPS: 32)"},
+        {25, 100, nullptr},
+    };
+    for (auto& r : rates) {
+        Settings.fps = r.fps;
+        Settings.ups = r.ups;
+        Run spinning = run(false), waiting = run(true);
+        EXPECT_EQ(waiting.tickCounters, spinning.tickCounters) << r.fps;
+        EXPECT_EQ(waiting.frameCounters, spinning.frameCounters) << r.fps;
+        EXPECT_NEAR((f64)waiting.tickCounters.size(), 2.1 * r.ups, 1.0) << r.fps;
+        EXPECT_NEAR((f64)waiting.frameCounters.size(), 2.1 * r.fps, 1.0) << r.fps;
+        EXPECT_EQ(waiting.titles, spinning.titles) << r.fps;
+        ASSERT_EQ(waiting.titles.size(), 3u);
+        if (r.title) {
+            EXPECT_EQ(waiting.titles[2], r.title);
+        }
+        // A pass for each tick and frame and one more to present each frame, not millions.
+        EXPECT_LE(waiting.passes, (i32)(waiting.tickCounters.size() + 2 * waiting.frameCounters.size() + 4));
+    }
 }
 
 // --- start-up failure and quitting ------------------------------------------------------

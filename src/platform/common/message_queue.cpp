@@ -34,3 +34,7 @@ i32 QueueTake(MessageQueue* queue, i32 windowExists, PlatformMessage* message) {
     }
     return 0;
 }
+
+i32 QueueHasMessage(const MessageQueue* queue, i32 windowExists) {
+    return queue->count > 0 || queue->quitPosted || (queue->paintPending && windowExists);
+}

@@ -22,3 +22,6 @@ i32 QueueSpace(const MessageQueue* queue);
 // Takes the next message: queued input, else WM_QUIT if posted, else WM_PAINT if a
 // repaint is pending and a window exists to paint. Returns 0 when there is none.
 i32 QueueTake(MessageQueue* queue, i32 windowExists, PlatformMessage* message);
+
+// Whether QueueTake would return a message now.
+i32 QueueHasMessage(const MessageQueue* queue, i32 windowExists);

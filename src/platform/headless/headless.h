@@ -29,6 +29,11 @@ struct HeadlessRecord {
     // Message queue: input pushed by the test, then WM_QUIT, then WM_PAINT.
     MessageQueue messages;
     i32 invalidations;
+    // Waits asked for (PlatformWaitMessage): how many, the last counter value asked
+    // for, and how many found a message waiting and so would have returned at once.
+    i32 waitCalls;
+    u64 waitUntil;
+    i32 waitsCutShort;
 
     // Presentation: the last frame shown (a copy) and how.
     u16* presented;

@@ -111,6 +111,13 @@ i32 PlatformPeekMessage(PlatformMessage* message) {
     return QueueTake(&Headless.messages, Headless.windowExists, message);
 }
 
+// The clock is the test's, so nothing is waited for here.
+void PlatformWaitMessage(u64 counter) {
+    Headless.waitCalls++;
+    Headless.waitUntil = counter;
+    if (QueueHasMessage(&Headless.messages, Headless.windowExists)) Headless.waitsCutShort++;
+}
+
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
     if (!Headless.windowExists || !Headless.proc || message->message == WM_QUIT) return 0;
     return Headless.proc(message->message, message->wParam, message->lParam);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "platform/common/default_proc.h"
 #include "platform/common/keyboard.h"
@@ -200,6 +201,27 @@ i32 PlatformPeekMessage(PlatformMessage* message) {
         while (QueueSpace(&gMessages) > 0 && SDL_PollEvent(&event)) TranslateEvent(&event);
     }
     return QueueTake(&gMessages, gWindow != NULL, message);
+}
+
+void PlatformWaitMessage(u64 counter) {
+    const u64 frequency = SDL_GetPerformanceFrequency();
+    while (!QueueHasMessage(&gMessages, gWindow != NULL)) {
+        u64 now = SDL_GetPerformanceCounter();
+        if (now >= counter) return;
+        f64 seconds = (f64)(counter - now) / (f64)frequency;
+        // Whole milliseconds (rounded down, so never past the value) are waited for in
+        // SDL, which wakes on any event; the rest, under a millisecond, is slept.
+        i32 milliseconds = seconds >= 2147483.0 ? 2147483647 : (i32)(seconds * 1000.0);
+        if (milliseconds >= 1 && SDL_WasInit(SDL_INIT_EVENTS)) {
+            SDL_Event event;
+            if (QueueSpace(&gMessages) > 0 && SDL_WaitEventTimeout(&event, milliseconds))
+                TranslateEvent(&event);
+            continue;
+        }
+        struct timespec rest = {(time_t)seconds, (long)((seconds - (f64)(time_t)seconds) * 1e9)};
+        nanosleep(&rest, NULL);
+        return;
+    }
 }
 
 i64 PlatformDispatchMessage(const PlatformMessage* message) {

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -138,6 +139,21 @@ i32 PlatformPeekMessage(PlatformMessage* message) {
     message->wParam = (u64)msg.wParam;
     message->lParam = (i64)msg.lParam;
     return 1;
+}
+
+void PlatformWaitMessage(u64 counter) {
+    u64 now = PlatformCounter(), frequency = PlatformCounterFrequency();
+    if (now >= counter || frequency == 0) return;
+    f64 seconds = (f64)(counter - now) / (f64)frequency;
+    // Windows waits in whole milliseconds (rounded down, so never past the value); under
+    // one left, the loop's next pass comes soon enough without a wait.
+    DWORD milliseconds = seconds >= 4294967.0 ? INFINITE - 1 : (DWORD)(seconds * 1000.0);
+    if (milliseconds < 1) return;
+    // The default timer ticks every 15.6 ms, which would make every wait that long.
+    static i32 fineTimer = 0;
+    if (!fineTimer) fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR ? 1 : -1;
+    // Any message already in the queue, a pending repaint or the quit ends the wait.
+    MsgWaitForMultipleObjectsEx(0, NULL, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
