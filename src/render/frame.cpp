@@ -15,6 +15,7 @@
 #include "game/state.h"
 #include "render/bands.h"
 #include "render/camera.h"
+#include "render/debug_views.h"
 #include "render/draw2d.h"
 #include "render/hud.h"
 #include "render/models.h"
@@ -114,6 +115,15 @@ void DrawHud(void) {
     DrawHealth();
 }
 
+// Over everything, the HUD included, in this order.
+void DrawDebugOverlays(void) {
+    if (ShowOcclusionBuffer) DrawOcclusionView();
+    if (ShowAreasAndPortals) DrawAreasView();
+    if (ShowColliders) DrawContactsView();
+    if (ShowDebugInfo) DrawDebugText();
+    if (ShowLuts) DrawTablesView();
+}
+
 }  // namespace
 
 void RenderFrame(void) {
@@ -158,7 +168,5 @@ void RenderFrame(void) {
     else
         DrawHud();
 
-    if (ShowOcclusionBuffer) DrawOcclusionView();
-    // Then, once the debug overlays exist: areas and portals (F4), colliders (F3), the
-    // debug text (F1) and the look-up tables (F7), in that order.
+    DrawDebugOverlays();
 }

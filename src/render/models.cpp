@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "game/state.h"
 #include "render/camera.h"
+#include "render/debug_draw.h"
 #include "render/scalar.h"
 #include "render/draw2d.h"
 #include "render/lighting.h"
@@ -274,8 +275,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
     if (e->model <= 0 || e->model >= Models.count) return;
     const Model* model = &Models.records[e->model];
 
-    // Collider view (F3) belongs here: each collider's triangles in 0xFF00 and its box carried
-    // by the pose in 0x33FF, drawn by the debug overlays once they exist.
+    if (ShowColliders) DrawModelColliders(model, pose);
 
     const Animation* animation = nullptr;
     if (e->animation > 0 && e->animation < Animations.count) {
@@ -290,8 +290,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         if (!GrowScratch(&BonePoseBuffer, &BonePoseCapacity, animation->boneCount)) return;
         f32 t = fmodf(GameTime - e->animationStart, animation->keyTimes[animation->keyCount - 1]);
         SampleAnimation(animation, t, BonePoseBuffer);
-        // Skeleton view (F2) belongs here: DrawSkeleton(animation, poses, pose, 0.05, 0xFC00)
-        // from the debug overlays once they exist.
+        if (Wireframe) DrawSkeleton(animation, BonePoseBuffer, pose, 0.05f, 0xFC00);
     }
 
     const i32 count = model->pointCount;

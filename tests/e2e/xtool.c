@@ -14,7 +14,11 @@
                                      exact stretch, at any scale)
      gw_xtool ppm WINDOW-ID FILE     writes its contents as a binary PPM (8 bits a
                                      channel), so two pictures can be compared byte by
-                                     byte */
+                                     byte
+     gw_xtool count WINDOW-ID X Y W H RRGGBB
+                                     prints "count N": the pixels of that rectangle of the
+                                     window whose channels each lie within 8 of the colour
+                                     (so any widening of 5-bit channels matches) */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -133,10 +137,50 @@ static int Ppm(Display* display, Window window, const char* path) {
     return failed;
 }
 
+/* The channel of a pixel under a mask of the visual, widened or narrowed to 8 bits. */
+static int Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1)) shift++;
+    while ((mask >> (shift + bits)) & 1) bits++;
+    unsigned long v = (pixel & mask) >> shift;
+    return bits >= 8 ? (int)(v >> (bits - 8)) : (int)(v << (8 - bits));
+}
+
+static int Count(Display* display, Window window, int x0, int y0, int w, int h, unsigned long rgb) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x0 + w > attributes.width) w = attributes.width - x0;
+    if (y0 + h > attributes.height) h = attributes.height - y0;
+    if (w <= 0 || h <= 0) {
+        printf("count 0\n");
+        return 0;
+    }
+    XImage* image = XGetImage(display, window, x0, y0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (!image) return 1;
+    int want[3] = {(int)(rgb >> 16) & 255, (int)(rgb >> 8) & 255, (int)rgb & 255};
+    long n = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned long p = XGetPixel(image, x, y);
+            int got[3] = {Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask)};
+            int near = 1;
+            for (int k = 0; k < 3; k++) near = near && abs(got[k] - want[k]) <= 8;
+            n += near;
+        }
+    printf("count %ld\n", n);
+    XDestroyImage(image);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4) ||
-        (strcmp(argv[1], "stretch") == 0 && argc != 5) || (strcmp(argv[1], "ppm") == 0 && argc != 4)) {
-        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H | ppm WINDOW-ID FILE\n",
+        (strcmp(argv[1], "stretch") == 0 && argc != 5) || (strcmp(argv[1], "ppm") == 0 && argc != 4) ||
+        (strcmp(argv[1], "count") == 0 && argc != 8)) {
+        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H | ppm WINDOW-ID FILE | "
+                "count WINDOW-ID X Y W H RRGGBB\n",
                 argv[0]);
         return 2;
     }
@@ -154,6 +198,9 @@ int main(int argc, char** argv) {
         result = sw > 0 && sh > 0 ? Stretch(display, window, sw, sh) : 2;
     }
     if (strcmp(argv[1], "ppm") == 0) result = Ppm(display, window, argv[3]);
+    if (strcmp(argv[1], "count") == 0)
+        result = Count(display, window, atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]),
+                       strtoul(argv[7], NULL, 16));
     XCloseDisplay(display);
     return result;
 }

@@ -90,7 +90,10 @@ class Courtyard : public ::testing::Test {
         i32 behindWall = AddLight(-5, -2, 14, 0.1f, 1, 0);
         StaticLights.records[inWindow].flare = StaticLights.records[behindWall].flare = 1;
     }
-    void TearDown() override { ResetTables(); }
+    void TearDown() override {
+        ResetTables();
+        RestoreDefaults();
+    }
 };
 
 TEST_F(Courtyard, SkyThroughTheWindow) {

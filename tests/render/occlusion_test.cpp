@@ -13,7 +13,10 @@ class Occlusion : public ::testing::Test {
         UseScreen(64, 64);
         AimCamera(0, 0, 0, 0, 0);
     }
-    void TearDown() override { ResetTables(); }
+    void TearDown() override {
+        ResetTables();
+        RestoreDefaults();
+    }
     void Draw(ModelBuilder* walls, f32 x = 0, f32 y = 0, f32 z = 0) {
         Pose pose = PoseAt(x, y, z);
         DrawOccluders(FinishOccluder(walls), &pose);
