@@ -513,7 +513,7 @@ TEST_F(Debug, TablesViewOnANarrowScreenDrawsWhatFits) {
 
 // ---- The frame's order ----
 
-TEST_F(Debug, TextComesAfterTheAreasViewAndTheTablesAfterTheText) {
+TEST_F(Debug, TextComesAfterTheHudAndTheAreasViewAndTheTablesAfterTheText) {
     // Outside, before a wide portal whose top edge crosses the screen at y = 30, through
     // the panel's first player line (rows 25 to 34).
     for (i32 i = 0; i < 2; i++) AllocateArea();
@@ -523,9 +523,15 @@ TEST_F(Debug, TextComesAfterTheAreasViewAndTheTablesAfterTheText) {
     Player.onGround = 1;
     ShowAreasAndPortals = 1;
     ShowDebugInfo = 0;
+    // The HUD's message line at (24, 24), grey as it fades out.
+    BuildPatternFont(&DialogueFont);
+    GameTime = 10.0f;
+    ShowMessage("A message line under the panel");
+    GameTime = 12.9f;
+    const u16 fading = FadeColour(15);
     FillScreen(0);
     RenderFrame();
-    std::vector<u16> linesOnly = Snapshot();
+    std::vector<u16> under = Snapshot();
     ShowDebugInfo = 1;
     ShowLuts = 1;
     FillScreen(0);
@@ -535,7 +541,7 @@ TEST_F(Debug, TextComesAfterTheAreasViewAndTheTablesAfterTheText) {
     DrawDebugText();
     std::vector<u16> panel = Snapshot();
 
-    i32 overLines = 0, overTables = 0;
+    i32 overLines = 0, overMessage = 0, overTables = 0;
     for (i32 y = 0; y < kH; y++) {
         for (i32 x = 0; x < kW; x++) {
             size_t i = (size_t)y * kW + x;
@@ -545,11 +551,13 @@ TEST_F(Debug, TextComesAfterTheAreasViewAndTheTablesAfterTheText) {
                 overTables++;
                 EXPECT_NE(frame[i], panel[i]) << "the tables cover the text at " << x << ", " << y;
             } else {
-                overLines += linesOnly[i] == 0xF81F;
+                overLines += under[i] == 0xF81F;
+                overMessage += under[i] == fading;
                 EXPECT_EQ(frame[i], panel[i]) << "the text is covered at " << x << ", " << y;
             }
         }
     }
     EXPECT_GT(overLines, 0) << "the portal edge must run through the text for this to tell";
+    EXPECT_GT(overMessage, 0) << "the message must run through the text for this to tell";
     EXPECT_GT(overTables, 0) << "the tables must reach the text for this to tell";
 }
