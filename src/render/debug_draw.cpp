@@ -3,6 +3,7 @@
 #include "render/debug_draw.h"
 
 #include "app/framebuffer.h"
+#include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/render.h"
@@ -74,6 +75,7 @@ void DrawWorldBox(const f32 min[3], const f32 max[3], u16 colour) {
 }
 
 void DrawCircle(i32 cx, i32 cy, i32 r, u16 colour) {
+    FlushBands();  // over the triangles noted before it, like every 2D primitive
     WalkCircle(r, [&](i32 x, i32 y) {
         PlotOnScreen(cx + x, cy + y, colour);
         PlotOnScreen(cx - x, cy + y, colour);

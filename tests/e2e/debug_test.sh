@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The debug views in the real game in a real X server: F1 takes the debug text away from the
 # top left corner (and brings it back), F4 adds the magenta portal lines. Keys are tapped the
-# way people tap them, held about 80 ms.
+# way people tap them, held about 80 ms, and once quicker than a tick.
 # Usage: debug_test.sh GAME RUN_DIR XTOOL
 set -u
 GAME=$1
@@ -63,6 +63,12 @@ check "F1 takes the debug text away" at_most "white in the top left corner after
 tap F1
 again=$(panel_white "$window")
 check "a second F1 brings it back" at_least "white in the top left corner after F1 twice" "$again" $((shown * 9 / 10))
+
+# A quick tap, shorter than a tick, counts as well.
+xdotool key --delay 0 F1; sleep 0.4
+quick=$(panel_white "$window")
+check "a quick F1 tap takes the debug text away" at_most "white in the top left corner after a quick F1" "$quick" $((shown / 10))
+xdotool key --delay 0 F1; sleep 0.4
 
 before=$(magenta "$window")
 check "no portal lines before F4" at_most "magenta pixels" "$before" 10

@@ -7,6 +7,7 @@
 
 #include "app/clock.h"
 #include "app/framebuffer.h"
+#include "app/settings.h"
 #include "content/resources.h"
 #include "game/collision.h"
 #include "game/player.h"
@@ -94,8 +95,13 @@ TEST_F(DebugGolden, SkeletonOverTheWireframe) {
     });
     Wireframe = 1;
     GameTime = 0.8f;
-    RenderFrame();
-    ExpectGolden("debug_f2_skinned");
+    // Drawn among the models, so among the bands: the same with one thread or several.
+    for (i32 threads : {1, 4}) {
+        Settings.renderThreads = threads;
+        FillScreen(0);
+        RenderFrame();
+        ExpectGolden("debug_f2_skinned");
+    }
 }
 
 TEST_F(DebugGolden, CollidersAndTheContactsOfTheLastMove) {
@@ -112,8 +118,12 @@ TEST_F(DebugGolden, CollidersAndTheContactsOfTheLastMove) {
     PlacePlayer(7.9f, 0.0f, 7.9f, 0.8f, 0.3f);
     ShowColliders = 1;
     ShowDebugInfo = 0;
-    RenderFrame();
-    ExpectGolden("debug_f3_room");
+    for (i32 threads : {1, 4}) {
+        Settings.renderThreads = threads;
+        FillScreen(0);
+        RenderFrame();
+        ExpectGolden("debug_f3_room");
+    }
 }
 
 TEST_F(DebugGolden, AreasAndPortalsOfTheTwoRooms) {
