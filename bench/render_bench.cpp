@@ -5,6 +5,7 @@
 #include "app/framebuffer.h"
 #include "app/settings.h"
 #include "content/resources.h"
+#include "game/state.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
 #include "render_fixture.h"
@@ -56,6 +57,21 @@ void BM_RenderFrameRoom(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 
+// The same frame with the debug text (in the fixture font) and then with every debug view
+// on as well: wireframe and skeletons, colliders and contacts, areas and portals, tables.
+void DebugViewsFrame(benchmark::State& state, i32 everyView) {
+    UseScreen(kWidth, kHeight);
+    BuildPatternFont(&SystemFont);
+    BuildRoomScene();
+    ShowDebugInfo = 1;
+    if (everyView) Wireframe = ShowColliders = ShowAreasAndPortals = ShowLuts = 1;
+    for (auto _ : state) RenderFrame();
+    state.counters["frames/s"] = benchmark::Counter((f64)state.iterations(), benchmark::Counter::kIsRate);
+    RestoreDefaults();
+}
+void BM_RenderFrameRoomDebugText(benchmark::State& state) { DebugViewsFrame(state, 0); }
+void BM_RenderFrameRoomEveryDebugView(benchmark::State& state) { DebugViewsFrame(state, 1); }
+
 }  // namespace
 
 BENCHMARK(BM_FillOpaque)->Unit(benchmark::kMillisecond);
@@ -63,5 +79,7 @@ BENCHMARK(BM_FillOpaqueFiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTranslucentFiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameRoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrameRoomDebugText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrameRoomEveryDebugView)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
