@@ -1,4 +1,9 @@
-// Process entry: the program takes no arguments and runs the start-up sequence.
+// Process entry: the command line (demos only; a plain start takes no arguments), then the
+// start-up sequence.
+#include "app/demo.h"
 #include "app/mainloop.h"
 
-int main() { return GameMain(); }
+int main(int argc, char** argv) {
+    if (!DemoParseCommandLine(argc, argv)) return kExitUsage;
+    return GameMain();
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/clock.h"
+#include "app/demo.h"
 #include "app/diagnostics.h"
 #include "app/framebuffer.h"
 #include "app/input.h"
@@ -31,6 +32,8 @@ void MainLoopInit(MainLoop* loop) {
 
 // Makes the platform's capture follow MouseCaptured.
 static void SyncMouseCapture(void) {
+    // A demo plays its own mouse: the player's stays free.
+    if (DemoHoldsInput()) return;
     i32 captured = PlatformMouseIsCaptured() != 0;
     i32 wanted = MouseCaptured != 0;
     if (wanted == captured) return;
@@ -66,9 +69,11 @@ static void RunFrame(MainLoop* loop) {
 }
 
 i32 MainLoopPass(MainLoop* loop) {
+    DemoPassBegins(loop);
     PlatformMessage message;
     while (PlatformPeekMessage(&message)) {
         if (message.message == WM_QUIT) return 0;
+        if (DemoSwallowsMessage(&message)) continue;
         PlatformDispatchMessage(&message);
     }
 
@@ -85,7 +90,7 @@ i32 MainLoopPass(MainLoop* loop) {
         loop->started = 1;
     }
 
-    WallClock = (f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency;
+    WallClock = DemoPassClock((f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency);
 
     // More than a second behind (a stall): drop the backlog, run one tick.
     if (WallClock - loop->nextTickTime > (f64)loop->ups * loop->tickInterval)
@@ -132,7 +137,10 @@ void MainLoopWait(const MainLoop* loop) {
 void RunMainLoop(void) {
     MainLoop loop;
     MainLoopInit(&loop);
-    while (MainLoopPass(&loop)) MainLoopWait(&loop);
+    DemoAttach(&loop);
+    // A demo or script on its own clock runs pass after pass without waiting.
+    while (MainLoopPass(&loop))
+        if (!DemoOnVirtualClock()) MainLoopWait(&loop);
 }
 
 // The client size for one axis: size x scale in f32, truncated. Sizes that are not a
@@ -159,6 +167,8 @@ i32 GameMain(void) {
         return FailStartup(reason[0] ? reason : "Failed to initialize platform services");
     }
     LoadSettings("settings.ini");
+    // A demo to play is checked against these settings and data before anything opens.
+    if (!DemoPrepare()) return DemoExitCode();
     i32 clientWidth = 0, clientHeight = 0;
     if (!ScaledClientSize(Settings.screenWidth, Settings.screenScale, &clientWidth) ||
         !ScaledClientSize(Settings.screenHeight, Settings.screenScale, &clientHeight) ||
@@ -166,5 +176,5 @@ i32 GameMain(void) {
         return FailStartup("Failed to create window");
     PlatformShowWindow();
     RunMainLoop();
-    return 0;
+    return DemoFinish();
 }

@@ -48,5 +48,5 @@ void RunMainLoop(void);
 
 // The whole program: crash handler, platform, settings, window, then the loop. Returns
 // the process exit code: 0 after the loop ends, 1 after a start-up failure (shown in an
-// "Initialization error" box).
+// "Initialization error" box), or a demo's code (app/demo.h) for command-line runs.
 i32 GameMain(void);

@@ -1,4 +1,4 @@
-// The settings read once from settings.ini.
+// The settings read once from settings.ini, the demo to record among them.
 #include "app/settings.h"
 
 #include <cstdlib>
@@ -161,6 +161,10 @@ i32 LoadSettings(const char* fileName) {
     SetInt(&list, "ENABLE_HEAD_BOBBING", &s.enableHeadBobbing, d.enableHeadBobbing);
     SetInt(&list, "RENDER_THREADS", &s.renderThreads, d.renderThreads);
     if (s.renderThreads < 0) s.renderThreads = d.renderThreads;
+
+    // A file name, byte for byte like every value.
+    v = FindValue(&list, "RECORD_DEMO");
+    memcpy(s.recordDemo, v ? v : "", v ? strlen(v) + 1 : 1);
 
     free(list.pairs);
     return 1;

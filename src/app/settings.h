@@ -1,4 +1,4 @@
-// The settings read once from settings.ini.
+// The settings read once from settings.ini, the demo to record among them.
 #pragma once
 
 #include "platform/types.h"
@@ -24,6 +24,8 @@ struct GameSettings {
     i32 lightDithering;         // LIGHT_DITHERING, default 0 (F9 toggles)
     i32 enableHeadBobbing;      // ENABLE_HEAD_BOBBING, default 0
     i32 renderThreads;          // RENDER_THREADS: 0 one per core (capped), 1 single-threaded, N threads
+    char recordDemo[100];       // RECORD_DEMO: a demo file to record every game into;
+                                // empty (the default) records nothing
 };
 
 // The values in use. Holds the defaults until LoadSettings runs.

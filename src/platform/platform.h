@@ -193,8 +193,38 @@ i32 PlatformOpenFile(const char* path);
 // the file or after an error.
 i32 PlatformReadFile(i32 file, void* destination, i32 size);
 
-// [sdl] [headless] Closes a handle from PlatformOpenFile.
+// [sdl] [headless] Closes a handle from PlatformOpenFile or PlatformCreateFile.
 void PlatformCloseFile(i32 file);
+
+// The game itself writes no file; demo recording (an option of the command line or of
+// settings.ini) is the one writer besides the crash dump.
+
+// [sdl] [headless] Creates a file for writing, or empties an existing one. Returns a handle
+// >= 0 for PlatformWriteFile and PlatformCloseFile, or -1.
+i32 PlatformCreateFile(const char* path);
+
+// [sdl] [headless] Writes all size bytes. Returns 1, or 0 when not everything was written.
+i32 PlatformWriteFile(i32 file, const void* source, i32 size);
+
+// One entry of a directory listing: its name (no path) and whether it is a directory.
+typedef void (*PlatformDirectoryEntryFn)(const char* name, i32 isDirectory, void* context);
+
+// [sdl] [headless] Calls entry for every entry of a directory except "." and "..", in
+// no particular order. Returns 1, or 0 when the directory cannot be read.
+i32 PlatformListDirectory(const char* path, PlatformDirectoryEntryFn entry, void* context);
+
+// [sdl] [headless] Writes text to standard output as it stands.
+void PlatformWriteStdout(const char* text, i32 length);
+
+// ---------------------------------------------------------------------------------------
+// Running without a display
+
+// [sdl] Called before PlatformInit: run with no display at all. The window exists only in
+// memory (its client size as asked, its messages the posted ones), presentation shows
+// nothing, the mouse capture is a flag, error boxes go to standard error and the audio
+// output opens no device (its buffers are never played).
+// [headless] is always like that; the call does nothing.
+void PlatformSetHeadless(i32 headless);
 
 // ---------------------------------------------------------------------------------------
 // Audio output: a 16-bit signed PCM stream fed from a ring of fixed-size buffers.

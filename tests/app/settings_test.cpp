@@ -195,3 +195,17 @@ TEST(LoadSettings, ManyLinesGrowTheList) {
     file += "FPS=77\n";
     EXPECT_EQ(Load(file).fps, 77);
 }
+
+TEST(LoadSettings, TheDemoToRecordIsAFileNameTakenAsItStands) {
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"FPS=30\n", ""},
+        {"RECORD_DEMO=games/last one.dem\r\n", "games/last one.dem"},
+        {"RECORD_DEMO=\n", ""},
+        {"RECORD_DEMO=a.dem\nRECORD_DEMO=b.dem\n", "a.dem"},
+        {"RECORD_DEMO =a.dem\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(Load(c.file).recordDemo, c.name) << c.file;
+}

@@ -1,6 +1,9 @@
-// Read-only file access and standard error through POSIX calls, for both backends.
+// File access, directory listing, standard output and standard error through POSIX calls,
+// for both backends.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,13 +46,54 @@ void PlatformCloseFile(i32 file) {
     if (file >= 0) close(file);
 }
 
-void PlatformWriteStderr(const char* text, i32 length) {
-    if (!text || length <= 0) return;
+i32 PlatformCreateFile(const char* path) {
+    if (!path) return -1;
+    int fd;
+    do {
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+// Writes everything, going on after short writes and interruptions.
+static i32 WriteAll(int fd, const char* data, i32 length) {
     i32 done = 0;
     while (done < length) {
-        ssize_t n = write(2, text + done, (size_t)(length - done));
+        ssize_t n = write(fd, data + done, (size_t)(length - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return 0;
         done += (i32)n;
     }
+    return 1;
+}
+
+i32 PlatformWriteFile(i32 file, const void* source, i32 size) {
+    if (file < 0 || size < 0 || (size > 0 && !source)) return 0;
+    return WriteAll(file, (const char*)source, size);
+}
+
+i32 PlatformListDirectory(const char* path, PlatformDirectoryEntryFn entry, void* context) {
+    if (!path || !entry) return 0;
+    DIR* dir = opendir(path);
+    if (!dir) return 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        // d_type is not filled on every file system; ask the file itself then.
+        i32 isDirectory = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat info;
+            isDirectory = fstatat(dirfd(dir), e->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        entry(e->d_name, isDirectory, context);
+    }
+    closedir(dir);
+    return 1;
+}
+
+void PlatformWriteStdout(const char* text, i32 length) {
+    if (text && length > 0) WriteAll(1, text, length);
+}
+
+void PlatformWriteStderr(const char* text, i32 length) {
+    if (text && length > 0) WriteAll(2, text, length);
 }

@@ -45,6 +45,9 @@ i32 PlatformInit(void) {
 
 const char* PlatformErrorText(void) { return Headless.errorText; }
 
+// Never has a display.
+void PlatformSetHeadless(i32 headless) { (void)headless; }
+
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
     Headless.errorBoxCount++;
     Headless.errorBoxOwned = ownedByWindow;

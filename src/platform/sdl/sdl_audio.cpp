@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_headless.h"
 
 static SDL_AudioDeviceID gDevice;
 static u8* gMemory;
@@ -57,6 +58,16 @@ i32 PlatformAudioOpen(i32 sampleRate, i32 channels, i32 bufferBytes, i32 bufferC
         snprintf(gErrorText, sizeof gErrorText, "Unsupported audio sample rate: %d Hz",
                  sampleRate);
         return 0;
+    }
+    // Without a display there is no one to listen either: the ring is kept but never
+    // played, as with a count of 0.
+    if (SdlHeadless) {
+        gMemory = memory;
+        gBufferBytes = bufferBytes;
+        gBufferCount = bufferCount;
+        gDone = done;
+        gQueued = 0;
+        return 1;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         snprintf(gErrorText, sizeof gErrorText, "Failed to start audio: %s", SDL_GetError());

@@ -10,6 +10,7 @@
 #include "platform/common/keyboard.h"
 #include "platform/common/message_queue.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_headless.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
 
@@ -18,6 +19,16 @@ static char gErrorText[256];
 static SDL_Window* gWindow;
 
 static PlatformWindowProc gProc;
+
+// Without a display the window is only its size and its procedure, and the capture a flag.
+i32 SdlHeadless;
+static i32 gMemoryWindow;
+static i32 gMemoryWidth;
+static i32 gMemoryHeight;
+static i32 gMemoryCaptured;
+
+// The window exists, on the screen or only in memory.
+static i32 WindowExists(void) { return gWindow != NULL || gMemoryWindow; }
 
 static MessageQueue gMessages;
 
@@ -38,7 +49,12 @@ static void SetError(const char* text, i32 withSdlReason) {
 
 // --- process services -------------------------------------------------------------
 
+void PlatformSetHeadless(i32 headless) { SdlHeadless = headless != 0; }
+
 i32 PlatformInit(void) {
+    BuildPixelTables(&gPixelTables);
+    // The counter needs no subsystem, and nothing else is asked of SDL without a display.
+    if (SdlHeadless) return 1;
     // X servers that report absolute positions in relative mode (Xvfb, remote X) need
     // the warping form of relative mode to give usable deltas.
     SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
@@ -55,7 +71,7 @@ const char* PlatformErrorText(void) { return gErrorText; }
 
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
     SDL_Window* owner = ownedByWindow ? gWindow : NULL;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner) == 0) return;
+    if (!SdlHeadless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner) == 0) return;
     // No display to show it on: standard error is all that is left.
     PlatformWriteStderr(text, (i32)strlen(text));
     PlatformWriteStderr("\n", 1);
@@ -83,6 +99,19 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
         SetError("window size out of range", 0);
         return 0;
     }
+    if (SdlHeadless) {
+        gMemoryWindow = 1;
+        gMemoryWidth = clientWidth;
+        gMemoryHeight = clientHeight;
+        gProc = proc;
+        if (proc(WM_CREATE, 0, 0) != 0) {
+            SetError("window creation was refused", 0);
+            gProc = NULL;
+            gMemoryWindow = 0;
+            return 0;
+        }
+        return 1;
+    }
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                clientHeight, SDL_WINDOW_HIDDEN);
     if (!gWindow) {
@@ -105,14 +134,21 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
 }
 
 void PlatformShowWindow(void) {
-    if (!gWindow) return;
-    SDL_ShowWindow(gWindow);
+    if (!WindowExists()) return;
+    if (gWindow) SDL_ShowWindow(gWindow);
     gMessages.paintPending = 1;
 }
 
 void PlatformDestroyWindow(void) {
-    if (!gWindow) return;
+    if (!WindowExists()) return;
     if (gProc) gProc(WM_DESTROY, 0, 0);
+    if (gMemoryWindow) {
+        gMemoryWindow = 0;
+        gMemoryCaptured = 0;
+        gMessages.paintPending = 0;
+        gProc = NULL;
+        return;
+    }
     if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
     DestroySdlWindow();
     gProc = NULL;
@@ -195,12 +231,12 @@ static void TranslateEvent(const SDL_Event* event) {
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
-    if (gMessages.count == 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (gMessages.count == 0 && !SdlHeadless && SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event event;
         // Each event becomes at most one message; stop while there is room for it.
         while (QueueSpace(&gMessages) > 0 && SDL_PollEvent(&event)) TranslateEvent(&event);
     }
-    return QueueTake(&gMessages, gWindow != NULL, message);
+    return QueueTake(&gMessages, WindowExists(), message);
 }
 
 void PlatformWaitMessage(u64 counter) {
@@ -225,13 +261,13 @@ void PlatformWaitMessage(u64 counter) {
 }
 
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
-    if (!gWindow || !gProc || message->message == WM_QUIT) return 0;
+    if (!WindowExists() || !gProc || message->message == WM_QUIT) return 0;
     return gProc(message->message, message->wParam, message->lParam);
 }
 
 i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
     (void)lParam;
-    return DefaultWindowRules(gWindow ? gProc : NULL, message, wParam);
+    return DefaultWindowRules(WindowExists() ? gProc : NULL, message, wParam);
 }
 
 void PlatformPostQuit(i32 exitCode) {
@@ -244,8 +280,8 @@ void PlatformSetWindowTitle(const char* title) {
 }
 
 void PlatformGetClientSize(i32* width, i32* height) {
-    *width = 0;
-    *height = 0;
+    *width = gMemoryWindow ? gMemoryWidth : 0;
+    *height = gMemoryWindow ? gMemoryHeight : 0;
     if (gWindow) SDL_GetWindowSize(gWindow, width, height);
 }
 
@@ -260,11 +296,13 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
 // --- mouse ------------------------------------------------------------------------
 
 i32 PlatformMouseIsCaptured(void) {
+    if (gMemoryWindow) return gMemoryCaptured;
     if (!gWindow) return 0;
     return SDL_GetRelativeMouseMode() || gGrabMode;
 }
 
 void PlatformCaptureMouse(void) {
+    if (gMemoryWindow) gMemoryCaptured = 1;
     if (!gWindow) return;
     if (SDL_SetRelativeMouseMode(SDL_TRUE) == 0) return;
     gGrabMode = 1;
@@ -276,6 +314,7 @@ void PlatformCaptureMouse(void) {
 }
 
 void PlatformReleaseMouse(void) {
+    gMemoryCaptured = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
     if (gGrabMode) {
         if (gWindow) SDL_SetWindowGrab(gWindow, SDL_FALSE);
