@@ -340,13 +340,13 @@ i32 DemoOpen(DemoReader* reader, const u8* data, size_t size, i32 checkSum, char
     for (;;) {
         size_t at = c.position;
         if (!TakeEvent(&c, &e)) {
-            FormatBounded(error, errorSize, "damaged (a bad record at byte %zu)", at);
+            FormatBounded(error, errorSize, "damaged (a bad record at byte %llu)", (unsigned long long)at);
             return 0;
         }
         if (e.kind == kDemoEnd) break;
         if (e.kind == kDemoPass) {
             if (!isfinite(e.wallClock) || e.wallClock < lastClock || e.wallClock < 0.0) {
-                FormatBounded(error, errorSize, "damaged (time runs backwards at byte %zu)", at);
+                FormatBounded(error, errorSize, "damaged (time runs backwards at byte %llu)", (unsigned long long)at);
                 return 0;
             }
             if (e.wallClock > kDemoMaxSeconds)
@@ -361,7 +361,7 @@ i32 DemoOpen(DemoReader* reader, const u8* data, size_t size, i32 checkSum, char
                       (e.kind == kDemoFrame || ticksThisPass < maxTicksPerPass);
         if (e.kind == kDemoFrame && !isfinite(e.renderAlpha)) ordered = 0;
         if (!ordered) {
-            FormatBounded(error, errorSize, "damaged (a record out of order at byte %zu)", at);
+            FormatBounded(error, errorSize, "damaged (a record out of order at byte %llu)", (unsigned long long)at);
             return 0;
         }
         if (e.kind == kDemoTick) {

@@ -52,7 +52,6 @@ static void SetError(const char* text, i32 withSdlReason) {
 void PlatformSetHeadless(i32 headless) { SdlHeadless = headless != 0; }
 
 i32 PlatformInit(void) {
-    BuildPixelTables(&gPixelTables);
     // The counter needs no subsystem, and nothing else is asked of SDL without a display.
     if (SdlHeadless) return 1;
     // X servers that report absolute positions in relative mode (Xvfb, remote X) need

@@ -26,6 +26,13 @@ static size_t gPaddedCapacity;
 static const char kClassName[] = "MAIN_WINDOW";
 static const DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
+// Without a display: the window is made but never shown, presentation and the error box
+// are left out (the text goes to standard error) and the capture is only a flag.
+static i32 gHeadless;
+static i32 gHeadlessCaptured;
+
+void PlatformSetHeadless(i32 headless) { gHeadless = headless != 0; }
+
 static void SetError(const char* text) { snprintf(gErrorText, sizeof gErrorText, "%s", text); }
 
 HWND Win32Window(void) { return gWindow; }
@@ -81,6 +88,11 @@ i32 PlatformInit(void) {
 const char* PlatformErrorText(void) { return gErrorText; }
 
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
+    if (gHeadless) {
+        PlatformWriteStderr(text ? text : "", text ? (i32)strlen(text) : 0);
+        PlatformWriteStderr("\n", 1);
+        return;
+    }
     MessageBoxA(ownedByWindow ? gWindow : 0, text ? text : "", caption ? caption : "",
                 MB_OK | MB_ICONERROR);
 }
@@ -121,7 +133,7 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
 }
 
 void PlatformShowWindow(void) {
-    if (!gWindow) return;
+    if (!gWindow || gHeadless) return;
     ShowWindow(gWindow, SW_SHOWNORMAL);
     UpdateWindow(gWindow);
 }
@@ -193,7 +205,7 @@ void PlatformInvalidate(void) {
 // A 16-bit BI_RGB DIB is x1r5g5b5, the Framebuffer's own layout, so the pixels are
 // handed over as they are; only rows of an odd width need padding to 4 bytes.
 void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
-    if (!gPaintDc || !pixels || width <= 0 || height <= 0) return;
+    if (gHeadless || !gPaintDc || !pixels || width <= 0 || height <= 0) return;
     const u16* source = pixels;
     if (width & 1) {
         size_t needed = (size_t)(width + 1) * (size_t)height;
@@ -227,10 +239,17 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
-i32 PlatformMouseIsCaptured(void) { return gWindow && GetCapture() == gWindow; }
+i32 PlatformMouseIsCaptured(void) {
+    if (gHeadless) return gWindow && gHeadlessCaptured;
+    return gWindow && GetCapture() == gWindow;
+}
 
 void PlatformCaptureMouse(void) {
     if (!gWindow) return;
+    if (gHeadless) {
+        gHeadlessCaptured = 1;
+        return;
+    }
     ShowCursor(FALSE);
     SetCapture(gWindow);
     RECT rect;
@@ -249,13 +268,17 @@ void PlatformCaptureMouse(void) {
 }
 
 void PlatformReleaseMouse(void) {
+    if (gHeadless) {
+        gHeadlessCaptured = 0;
+        return;
+    }
     ShowCursor(TRUE);
     ReleaseCapture();
     ClipCursor(0);
 }
 
 void PlatformSetCursorPos(i32 clientX, i32 clientY) {
-    if (!gWindow) return;
+    if (!gWindow || gHeadless) return;
     POINT point = {clientX, clientY};
     ClientToScreen(gWindow, &point);
     SetCursorPos(point.x, point.y);
