@@ -90,6 +90,7 @@ void Print(i32 toStdout, const char* format, ...) {
 
 void CaptureInput(DemoInput* input) {
     memcpy(input->keys, KeyState, sizeof input->keys);
+    memcpy(input->keyUpPending, KeyUpPending, sizeof input->keyUpPending);
     input->wheel = MouseWheel;
     input->deltaX = MouseDeltaX;
     input->deltaY = MouseDeltaY;
@@ -205,7 +206,7 @@ void PlayTick(void) {
     if (S.halted) return;
     DemoEvent e;
     if (!NextScheduled(kDemoTick, &e)) return ScheduleDiffers("the game ran a tick the recording does not have");
-    DemoApplyChanges(&e, KeyState, &MouseWheel, &MouseDeltaX, &MouseDeltaY, MousePosition);
+    DemoApplyChanges(&e, KeyState, KeyUpPending, &MouseWheel, &MouseDeltaX, &MouseDeltaY, MousePosition);
     S.tick();
     S.ticks++;
     if (DemoCommandLine.verify && GameStateHash() != e.hash)
@@ -221,7 +222,7 @@ void PlayFrame(void) {
     memcpy(&want, &e.renderAlpha, 4);
     memcpy(&have, &RenderAlpha, 4);
     if (want != have) return ScheduleDiffers("the frame falls at another point of its tick");
-    DemoApplyChanges(&e, KeyState, &MouseWheel, &MouseDeltaX, &MouseDeltaY, MousePosition);
+    DemoApplyChanges(&e, KeyState, KeyUpPending, &MouseWheel, &MouseDeltaX, &MouseDeltaY, MousePosition);
     S.render();
     S.frames++;
     if (DemoCommandLine.verify && FrameHash() != e.hash) {

@@ -129,10 +129,15 @@ void DemoWritePass(DemoWriter* w, f64 wallClock) {
     w->passes++;
 }
 
+// A key's state and its pending key-up in one byte.
+static u8 KeyValue(const DemoInput* input, i32 key) {
+    return (u8)((input->keys[key] & 3) | (input->keyUpPending[key] ? 4 : 0));
+}
+
 static void PutChanges(DemoWriter* w, const DemoInput* before, const DemoInput* now) {
     u16 keyCount = 0;
     for (i32 k = 0; k < 256; k++)
-        if (before->keys[k] != now->keys[k]) keyCount++;
+        if (KeyValue(before, k) != KeyValue(now, k)) keyCount++;
     // Bit-wise, so that a change of sign of a zero is kept as well.
     i32 wheel = BitsOfF32(before->wheel) != BitsOfF32(now->wheel);
     i32 delta = BitsOfF32(before->deltaX) != BitsOfF32(now->deltaX) ||
@@ -144,8 +149,8 @@ static void PutChanges(DemoWriter* w, const DemoInput* before, const DemoInput* 
         u8 count[2] = {(u8)keyCount, (u8)(keyCount >> 8)};
         Put(w, count, 2);
         for (i32 k = 0; k < 256; k++) {
-            if (before->keys[k] == now->keys[k]) continue;
-            u8 pair[2] = {(u8)k, now->keys[k]};
+            if (KeyValue(before, k) == KeyValue(now, k)) continue;
+            u8 pair[2] = {(u8)k, KeyValue(now, k)};
             Put(w, pair, 2);
         }
     }
@@ -256,8 +261,10 @@ static i32 TakeChanges(Cursor* c, DemoEvent* e) {
         e->keyCount = (u16)(count[0] | (count[1] << 8));
         if (e->keyCount == 0 || e->keyCount > 256) return 0;
         if (!Take(c, (size_t)e->keyCount * 2, &e->keyPairs)) return 0;
-        for (i32 i = 0; i < e->keyCount; i++)
-            if (e->keyPairs[2 * i + 1] > 2) return 0;
+        for (i32 i = 0; i < e->keyCount; i++) {
+            u8 v = e->keyPairs[2 * i + 1];
+            if ((v & ~7) || (v & 3) == 3) return 0;
+        }
     }
     if ((e->mask & 2) && (!TakeF32(c, &e->wheel) || !isfinite(e->wheel))) return 0;
     if ((e->mask & 4) && (!TakeF32(c, &e->delta[0]) || !TakeF32(c, &e->delta[1]) ||
@@ -389,10 +396,15 @@ i32 DemoNextEvent(DemoReader* reader, DemoEvent* event) {
     return event->kind != kDemoEnd;
 }
 
-void DemoApplyChanges(const DemoEvent* e, u8* keys, f32* wheel, f32* deltaX, f32* deltaY,
-                      i32* pointer) {
-    if (e->mask & 1)
-        for (i32 i = 0; i < e->keyCount; i++) keys[e->keyPairs[2 * i]] = e->keyPairs[2 * i + 1];
+void DemoApplyChanges(const DemoEvent* e, u8* keys, u8* keyUpPending, f32* wheel, f32* deltaX,
+                      f32* deltaY, i32* pointer) {
+    if (e->mask & 1) {
+        for (i32 i = 0; i < e->keyCount; i++) {
+            u8 key = e->keyPairs[2 * i], v = e->keyPairs[2 * i + 1];
+            keys[key] = v & 3;
+            keyUpPending[key] = (v >> 2) & 1;
+        }
+    }
     if (e->mask & 2) *wheel = e->wheel;
     if (e->mask & 4) {
         *deltaX = e->delta[0];

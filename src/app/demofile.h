@@ -14,7 +14,8 @@
 //                pixels;
 //            'E' the end, last: u32 passes, ticks, frames, then the u64 FNV-1a of every
 //                byte of the file before it.
-//   input changes: u8 mask; bit 0: u16 count and count pairs (u8 key, u8 KeyState value);
+//   input changes: u8 mask; bit 0: u16 count and count pairs (u8 key, u8 value: bits 0-1
+//            its KeyState, bit 2 a key-up that came before a tick saw the press);
 //            bit 1: f32 MouseWheel; bit 2: f32 MouseDeltaX, MouseDeltaY; bit 3: i32 pointer
 //            x, y. Each is the value the input state takes when the tick or frame begins;
 //            what is not named keeps the value the replayed game left it at.
@@ -59,6 +60,7 @@ struct DemoHeader {
 // Everything the simulation and the frame read from the window's input.
 struct DemoInput {
     u8 keys[256];
+    u8 keyUpPending[256];
     f32 wheel;
     f32 deltaX;
     f32 deltaY;
@@ -135,5 +137,5 @@ i32 DemoOpen(DemoReader* reader, const u8* data, size_t size, i32 checkSum, char
 i32 DemoNextEvent(DemoReader* reader, DemoEvent* event);
 
 // Puts a tick's or frame's input changes into the input state.
-void DemoApplyChanges(const DemoEvent* event, u8* keys, f32* wheel, f32* deltaX, f32* deltaY,
-                      i32* pointer);
+void DemoApplyChanges(const DemoEvent* event, u8* keys, u8* keyUpPending, f32* wheel, f32* deltaX,
+                      f32* deltaY, i32* pointer);

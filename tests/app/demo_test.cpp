@@ -101,7 +101,7 @@ TEST(DemoFile, WhatIsWrittenIsReadBackRecordByRecord) {
     EXPECT_EQ(r.header.dataHash, h.dataHash);
     EXPECT_EQ(r.header.dataFiles, 140u);
 
-    u8 keys[256] = {};
+    u8 keys[256] = {}, pending[256] = {};
     f32 wheel = 0, dx = 0, dy = 0;
     i32 pointer[2] = {0, 0};
     DemoEvent e;
@@ -111,7 +111,7 @@ TEST(DemoFile, WhatIsWrittenIsReadBackRecordByRecord) {
     ASSERT_EQ(DemoNextEvent(&r, &e), 1);
     EXPECT_EQ(e.kind, kDemoTick);
     EXPECT_EQ(e.hash, 111u);
-    DemoApplyChanges(&e, keys, &wheel, &dx, &dy, pointer);
+    DemoApplyChanges(&e, keys, pending, &wheel, &dx, &dy, pointer);
     EXPECT_EQ(keys['W'], 1);
     EXPECT_EQ(keys[VK_LBUTTON], 1);
     EXPECT_EQ(wheel, -1.0f);
@@ -119,7 +119,7 @@ TEST(DemoFile, WhatIsWrittenIsReadBackRecordByRecord) {
     EXPECT_EQ(e.kind, kDemoFrame);
     EXPECT_EQ(e.renderAlpha, 0.5f);
     EXPECT_EQ(e.hash, 222u);
-    DemoApplyChanges(&e, keys, &wheel, &dx, &dy, pointer);
+    DemoApplyChanges(&e, keys, pending, &wheel, &dx, &dy, pointer);
     EXPECT_EQ(keys['W'], 2);
     EXPECT_EQ(keys[VK_LBUTTON], 1) << "unchanged keys are not written and keep their value";
     EXPECT_EQ(dx, -12.0f);
@@ -314,6 +314,7 @@ TEST(InputScript, MistakesNameTheirLine) {
 // What each tick and frame saw, and a tick that can be made to misbehave.
 struct Seen {
     u8 w;
+    u8 e;
     u8 lbutton;
     f32 wheel;
     f32 deltaX;
@@ -326,7 +327,7 @@ f32 gDrift = 0;
 
 void SeeTick() {
     GameTime += gDrift;
-    gSeen.push_back({KeyState['W'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], -1, WallClock});
+    gSeen.push_back({KeyState['W'], KeyState['E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], -1, WallClock});
     // As the game does with the click that captures the mouse.
     if (KeyState[VK_LBUTTON] && !MouseCaptured) {
         MouseCaptured = 1;
@@ -334,7 +335,7 @@ void SeeTick() {
     }
 }
 void SeeFrame() {
-    gSeen.push_back({KeyState['W'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], RenderAlpha, WallClock});
+    gSeen.push_back({KeyState['W'], KeyState['E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], RenderAlpha, WallClock});
 }
 i32 StartNothing() { return 1; }
 
@@ -400,6 +401,11 @@ protected:
             if (pass % 7 == 0) HeadlessPushMessage(WM_MOUSEMOVE, 0, Point(320 + pass % 5, 240));
             if (pass == 40) HeadlessPushMessage(WM_MOUSEWHEEL, (u64)120 << 16, 0);
             if (pass == 60) HeadlessPushMessage(WM_KEYUP, 'W', 0);
+            // A tap quicker than a tick: seen by one tick, released by the ageing after it.
+            if (pass == 70 || pass == 90) {
+                HeadlessPushMessage(WM_KEYDOWN, 'E', 0);
+                HeadlessPushMessage(WM_KEYUP, 'E', 0);
+            }
             ASSERT_EQ(PassAt(t), 1);
             t += pass == 80 ? 0.7 : 0.004 + 0.003 * (pass % 4);
         }
@@ -411,6 +417,9 @@ TEST_F(DemoLoop, APlaybackSeesWhatTheRecordedGameSaw) {
     PlayByHand();
     std::vector<Seen> recorded = gSeen;
     ASSERT_GT(recorded.size(), 100u);
+    i32 tapsSeen = 0;
+    for (const Seen& s : recorded) tapsSeen += s.e == 1 && s.alpha < 0;
+    EXPECT_EQ(tapsSeen, 2) << "each quick tap reaches one tick";
 
     for (i32 timedemo : {0, 1}) {
         Fresh();
@@ -433,6 +442,7 @@ TEST_F(DemoLoop, APlaybackSeesWhatTheRecordedGameSaw) {
         ASSERT_EQ(gSeen.size(), recorded.size()) << timedemo;
         for (size_t i = 0; i < recorded.size(); i++) {
             EXPECT_EQ(gSeen[i].w, recorded[i].w) << i;
+            EXPECT_EQ(gSeen[i].e, recorded[i].e) << i;
             EXPECT_EQ(gSeen[i].lbutton, recorded[i].lbutton) << i;
             EXPECT_EQ(gSeen[i].wheel, recorded[i].wheel) << i;
             EXPECT_EQ(gSeen[i].deltaX, recorded[i].deltaX) << i;
