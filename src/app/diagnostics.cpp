@@ -92,5 +92,14 @@ void SetLastErrorText(const char* text) {
 }
 
 void ShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
+    // The box may never be seen (no display, a terminal session, a log): its text goes
+    // to standard error too, as "caption: text" without the text's trailing line feeds.
+    size_t length = strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) length--;
+    size_t captionLength = strlen(caption);
+    PlatformWriteStderr(caption, (i32)captionLength);
+    PlatformWriteStderr(": ", 2);
+    PlatformWriteStderr(text, (i32)length);
+    PlatformWriteStderr("\n", 1);
     PlatformShowErrorBox(ownedByWindow, caption, text);
 }

@@ -23,5 +23,6 @@ void SetWaveOutErrorText(u32 code);
 // Replaces LastErrorText with a given text (cut to 255 characters).
 void SetLastErrorText(const char* text);
 
-// Shows a modal error box (ownedByWindow: the game window owns it) and waits for it.
+// Writes "caption: text" to standard error, then shows a modal error box (ownedByWindow:
+// the game window owns it) and waits for it.
 void ShowErrorBox(i32 ownedByWindow, const char* caption, const char* text);

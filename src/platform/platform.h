@@ -91,9 +91,11 @@ i32 PlatformInit(void);
 // [sdl] [headless] The backend's last failure reason (never null; may be empty).
 const char* PlatformErrorText(void);
 
-// [sdl] [headless] Shows a modal error box and waits until it is closed. Without a
-// display the text goes to standard error only. ownedByWindow: the game window is the
-// owner (the box is then modal for it).
+// [sdl] [headless] Shows a modal error box and waits until it is closed; without a display
+// it returns at once. The caller writes the text to standard error as well, since the
+// box may never be seen. ownedByWindow: the game window is the owner (the box is then
+// modal for it). [sdl] SIGINT and SIGTERM end the process while the box is up (at other
+// times the first one closes the window).
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text);
 
 // [sdl] [headless] Writes text to standard error as it stands.

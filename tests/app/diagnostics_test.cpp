@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/diagnostics.h"
+#include "platform/headless/headless.h"
 
 TEST(LogError, NewestFirstWithLineFeeds) {
     LastErrorText[0] = 0;
@@ -44,4 +45,22 @@ TEST(SetWaveOutErrorText, ReplacesWithATextNamingTheCode) {
     SetWaveOutErrorText(999);  // no text of ours: still names the code
     EXPECT_NE(std::string(LastErrorText).find("999"), std::string::npos);
     EXPECT_EQ(std::string(LastErrorText).find("earlier"), std::string::npos);
+}
+
+// The error box's text reaches standard error too, whether or not the box is seen.
+TEST(ShowErrorBox, WritesCaptionAndTextToStandardErrorAndShowsTheBox) {
+    struct { const char* text; const char* written; } cases[] = {
+        {"Failed to create window", "Initialization error: Failed to create window\n"},
+        {"Failed to load defs.xml\nFailed to load x.fnt\n",
+         "Initialization error: Failed to load defs.xml\nFailed to load x.fnt\n"},
+        {"", "Initialization error: \n"},
+    };
+    for (auto& c : cases) {
+        HeadlessReset();
+        testing::internal::CaptureStderr();
+        ShowErrorBox(0, "Initialization error", c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written);
+        EXPECT_EQ(Headless.errorBoxCount, 1);
+        EXPECT_STREQ(Headless.errorBoxText, c.text);
+    }
 }

@@ -7,7 +7,7 @@ E2E_GAME_PID=
 E2E_GAME_DIR=
 
 e2e_cleanup() {
-    # A game stuck in a box does not answer SIGTERM (SDL turns it into a quit request).
+    # Whatever state the game was left in, it goes.
     if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then kill -KILL "$E2E_GAME_PID"; fi
     if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null; wait "$E2E_XVFB_PID" 2>/dev/null; fi
     rm -rf "$E2E_WORK"
@@ -57,7 +57,8 @@ e2e_start_game() {
         wait "$E2E_GAME_PID" 2>/dev/null
     fi
     E2E_GAME_DIR=$1
-    (cd "$1" && exec "$GAME") >"$1/game.log" 2>&1 &
+    # A background job starts with Ctrl+C ignored; the game is to get it as from a terminal.
+    (cd "$1" && exec env --default-signal=INT "$GAME") >"$1/game.log" 2>&1 &
     E2E_GAME_PID=$!
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real game in a real X server: the rates in the title, the client size from the
-# settings, and quitting by Escape, by the close request and by Alt+F4, each with exit 0.
+# settings, the presented picture, quitting by Escape, by the close request, by Alt+F4 and
+# by SIGTERM, each with exit 0, and failed starts: their reason on standard error, and
+# SIGTERM or Ctrl+C ending the process while the error box waits.
 # Usage: window_test.sh GAME RUN_DIR [XTOOL]
 set -u
 GAME=$1
@@ -139,11 +141,66 @@ scenario_capture() {
     check "a second Escape quits with 0" e2e_wait_exit 0
 }
 
+# A termination request (kill, Ctrl+C) while playing closes the game like its window.
+scenario_terminate() {
+    e2e_wait_rates "$1" 1 61 1 41 >/dev/null
+    kill -TERM "$E2E_GAME_PID"
+    check "SIGTERM while playing quits with 0" e2e_wait_exit 0
+}
+
+# Waits up to 15 s for the error box (without the X helper: for the text on standard
+# error, and a little longer).
+find_error_box() {
+    for _ in $(seq 150); do
+        if [ -x "$XTOOL" ]; then
+            "$XTOOL" named "Initialization error" >/dev/null && return 0
+        elif grep -q "Initialization error" "$E2E_GAME_DIR/game.log" 2>/dev/null; then
+            sleep 1
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+stderr_has() {  # stderr_has PATTERN: a line of the game's standard error matches (grep -E)
+    for _ in $(seq 150); do
+        grep -qE -- "$1" "$E2E_GAME_DIR/game.log" && return 0
+        sleep 0.1
+    done
+    echo "FAIL: no line of standard error matches \"$1\":"
+    head -n 10 "$E2E_GAME_DIR/game.log"
+    return 1
+}
+
+# failed_start NAME SIGNAL PATTERN DIR: the game started in DIR fails; standard error names
+# the reason (a line matching PATTERN after the box's caption), the box shows, and SIGNAL
+# ends the process while the box waits (the process dies of the signal).
+failed_start() {
+    local name=$1 signal=$2 pattern=$3 dir=$4 code
+    e2e_start_game "$dir"
+    check "$name: the reason is on standard error" stderr_has "^Initialization error: $pattern"
+    if ! find_error_box; then
+        echo "FAILED: no error box ($name)"; e2e_report_game; failures=$((failures + 1)); return
+    fi
+    kill "-$signal" "$E2E_GAME_PID"
+    code=$((128 + $(kill -l "$signal")))
+    check "$name: SIG$signal ends the process while the box is up" e2e_wait_exit "$code"
+}
+
 scenario defaults
 scenario rates "FPS=30" "UPS=20"
 scenario scaled "SCREEN_RESOLUTION=800x600" "SCREEN_SCALE=1.5"
 scenario stretched "SCREEN_RESOLUTION=320x240" "SCREEN_SCALE=2"
 scenario capture
+scenario terminate
+
+# The demo world missing: game start-up fails on its first file, with the game window up.
+dir=$(e2e_run_dir no_world)
+rm -f "$dir/gloamwick_data"
+failed_start "missing world" TERM '.*font_system\.fnt' "$dir"
+# A window that cannot be made (far too large): the start fails before the window exists.
+failed_start "window refused" INT "Failed to create window" "$(e2e_run_dir huge "SCREEN_SCALE=1000")"
 
 echo "window test: $failures failure(s)"
 [ "$failures" -eq 0 ]

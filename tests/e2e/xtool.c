@@ -18,7 +18,11 @@
      gw_xtool count WINDOW-ID X Y W H RRGGBB
                                      prints "count N": the pixels of that rectangle of the
                                      window whose channels each lie within 8 of the colour
-                                     (so any widening of 5-bit channels matches) */
+                                     (so any widening of 5-bit channels matches)
+     gw_xtool named NAME             prints the id of each top-level window whose title is
+                                     exactly NAME, in any encoding (xdotool cannot match
+                                     a UTF-8 WM_NAME, which SDL's message boxes have);
+                                     exits 1 when there is none */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -175,12 +179,30 @@ static int Count(Display* display, Window window, int x0, int y0, int w, int h, 
     return 0;
 }
 
+static int Named(Display* display, const char* name) {
+    Window root, parent, *children = NULL;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 1;
+    int found = 0;
+    for (unsigned int i = 0; i < count; i++) {
+        XTextProperty title;
+        if (!XGetWMName(display, children[i], &title)) continue;
+        if (title.value && title.nitems == strlen(name) && memcmp(title.value, name, title.nitems) == 0) {
+            printf("%lu\n", (unsigned long)children[i]);
+            found = 1;
+        }
+        if (title.value) XFree(title.value);
+    }
+    if (children) XFree(children);
+    return found ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4) ||
         (strcmp(argv[1], "stretch") == 0 && argc != 5) || (strcmp(argv[1], "ppm") == 0 && argc != 4) ||
         (strcmp(argv[1], "count") == 0 && argc != 8)) {
         fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H | ppm WINDOW-ID FILE | "
-                "count WINDOW-ID X Y W H RRGGBB\n",
+                "count WINDOW-ID X Y W H RRGGBB | named NAME\n",
                 argv[0]);
         return 2;
     }
@@ -188,6 +210,11 @@ int main(int argc, char** argv) {
     if (!display) {
         fprintf(stderr, "cannot open display\n");
         return 1;
+    }
+    if (strcmp(argv[1], "named") == 0) {
+        int named = Named(display, argv[2]);
+        XCloseDisplay(display);
+        return named;
     }
     Window window = (Window)strtoul(argv[2], NULL, 0);
     int result = 2;

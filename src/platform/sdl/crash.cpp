@@ -27,6 +27,9 @@ static void OnFatalSignal(int signalNumber, siginfo_t* info, void* context) {
     // From here on the process is past saving; the box needs SDL, which is not
     // signal-safe, but the dump is already on disk.
     PlatformReleaseMouse();
+    // The text on standard error first: the box may never be seen.
+    PlatformWriteStderr(gText, (i32)strlen(gText));
+    PlatformWriteStderr("\n", 1);
     PlatformShowErrorBox(0, gCaption, gText);
     // End with the signal itself, so the parent sees how the process died.
     for (int s : kFatalSignals) signal(s, SIG_DFL);

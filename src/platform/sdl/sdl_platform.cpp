@@ -1,6 +1,7 @@
 // The SDL2 backend: the window, SDL events translated to window messages, presentation of
 // the 16-bit framebuffer, mouse capture, the counter and the error box.
 #include <SDL2/SDL.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -51,7 +52,48 @@ static void SetError(const char* text, i32 withSdlReason) {
 
 void PlatformSetHeadless(i32 headless) { SdlHeadless = headless != 0; }
 
+// SIGINT and SIGTERM (Ctrl+C, kill): the first one closes the window as its close button
+// does; a second one, or one while an error box waits for its button (when no message is
+// pumped), ends the process with the signal's default action at once.
+static volatile sig_atomic_t gTerminationAsked;  // the signal's number
+static volatile sig_atomic_t gTerminationPosted;
+static volatile sig_atomic_t gErrorBoxShown;
+
+// Ends the process as the signal's default action does (raised again once the handler
+// that calls this has returned, or at once outside one).
+static void EndBySignal(int signalNumber) {
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+static void OnTerminationSignal(int signalNumber) {
+    if (gErrorBoxShown || gTerminationAsked) {
+        EndBySignal(signalNumber);
+        return;
+    }
+    gTerminationAsked = signalNumber;
+}
+
+static void InstallTerminationHandlers(void) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnTerminationSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    const int signals[] = {SIGINT, SIGTERM};
+    for (int signalNumber : signals) {
+        // A signal ignored from the start (a background job's Ctrl+C, nohup) stays so.
+        struct sigaction previous;
+        if (sigaction(signalNumber, NULL, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signalNumber, &action, NULL);
+    }
+}
+
+// A termination asked for and not yet turned into a close.
+static i32 TerminationPending(void) { return gTerminationAsked && !gTerminationPosted && WindowExists(); }
+
 i32 PlatformInit(void) {
+    InstallTerminationHandlers();
     // The counter needs no subsystem, and nothing else is asked of SDL without a display.
     if (SdlHeadless) return 1;
     // X servers that report absolute positions in relative mode (Xvfb, remote X) need
@@ -59,6 +101,9 @@ i32 PlatformInit(void) {
     SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL's own handlers would only queue a quit event, which nobody reads while a box
+    // is up; ours close the game or end the process.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         SetError("Failed to initialize SDL", 1);
         return 0;
@@ -70,10 +115,14 @@ const char* PlatformErrorText(void) { return gErrorText; }
 
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
     SDL_Window* owner = ownedByWindow ? gWindow : NULL;
-    if (!SdlHeadless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner) == 0) return;
-    // No display to show it on: standard error is all that is left.
-    PlatformWriteStderr(text, (i32)strlen(text));
-    PlatformWriteStderr("\n", 1);
+    // Without a display, or run headless, there is no box; the caller has written the
+    // text to standard error already.
+    if (SdlHeadless) return;
+    gErrorBoxShown = 1;
+    // A termination asked for while starting, before there was a window to close.
+    if (gTerminationAsked) EndBySignal(gTerminationAsked);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, owner);
+    gErrorBoxShown = 0;
 }
 
 // --- clock ------------------------------------------------------------------------
@@ -221,7 +270,7 @@ static void TranslateEvent(const SDL_Event* event) {
         if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gMessages.paintPending = 1;
         break;
     case SDL_QUIT:
-        // Termination requests and the last window's close take the close path too.
+        // The last window's close takes the close path too.
         if (gWindow) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
@@ -230,6 +279,7 @@ static void TranslateEvent(const SDL_Event* event) {
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
+    if (TerminationPending() && QueuePush(&gMessages, WM_SYSCOMMAND, SC_CLOSE, 0)) gTerminationPosted = 1;
     if (gMessages.count == 0 && !SdlHeadless && SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event event;
         // Each event becomes at most one message; stop while there is room for it.
@@ -240,7 +290,7 @@ i32 PlatformPeekMessage(PlatformMessage* message) {
 
 void PlatformWaitMessage(u64 counter) {
     const u64 frequency = SDL_GetPerformanceFrequency();
-    while (!QueueHasMessage(&gMessages, gWindow != NULL)) {
+    while (!QueueHasMessage(&gMessages, WindowExists()) && !TerminationPending()) {
         u64 now = SDL_GetPerformanceCounter();
         if (now >= counter) return;
         f64 seconds = (f64)(counter - now) / (f64)frequency;
