@@ -57,7 +57,7 @@ constexpr i32 kMaxChoices = 8;
 // Guards against scripts that would never finish: blocks entered inside blocks (jumps
 // included) go at most this deep, and one run visits or searches at most this many lines.
 constexpr i32 kMaxRunDepth = 64;
-constexpr i32 kMaxRunSteps = 1000000;
+constexpr i32 kMaxRunSteps = 250000;
 
 enum : i32 { kPhaseClosing = 0, kPhaseOpening = 1, kPhaseShowing = 2 };
 

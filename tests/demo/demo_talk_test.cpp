@@ -375,11 +375,24 @@ TEST_F(DemoTalk, TheWorldHoldsStillWhileTalking) {
     Click(100, 5);
     EXPECT_EQ(MouseCaptured, 0);
     EXPECT_EQ(Conversation.active, 1);
-    // The function keys still switch.
-    Tap(VK_F5);
-    EXPECT_EQ(LightingEnabled, 0);
-    Tap(VK_F5);
-    EXPECT_EQ(LightingEnabled, 1);
+    // The function keys still switch: each flips its flag, and back.
+    struct Switch {
+        u8 key;
+        i32* flag;
+    } switches[] = {
+        {VK_F1, &ShowDebugInfo},    {VK_F2, &Wireframe},       {VK_F3, &ShowColliders},
+        {VK_F4, &ShowAreasAndPortals}, {VK_F5, &LightingEnabled}, {VK_F6, &ShowOcclusionBuffer},
+        {VK_F7, &ShowLuts},         {VK_F8, &VisibilityUpdate}, {VK_F9, &Settings.lightDithering},
+        {VK_F10, &Settings.textureInterpolation}, {VK_F11, &Settings.textureDithering},
+    };
+    for (const Switch& sw : switches) {
+        const i32 before = *sw.flag;
+        Tap(sw.key);
+        EXPECT_EQ(*sw.flag, before ? 0 : 1) << "F" << sw.key - VK_F1 + 1;
+        Tap(sw.key);
+        EXPECT_EQ(*sw.flag, before) << "F" << sw.key - VK_F1 + 1;
+    }
+    EXPECT_EQ(Conversation.active, 1);
 
     // While the bars close the mouse is already captured: Escape then neither quits (the
     // window's rule) nor frees the mouse (the tick's controls are off).
