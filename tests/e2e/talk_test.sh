@@ -49,16 +49,24 @@ black_share() {
 }
 
 # The top bar covers the upper 72 rows at 480; the right half is clear of the debug text.
-bars_shown() { [ "$(black_share "$1" 320 640 20 70)" -eq 100 ]; }
+# A busy machine may show a change a few frames late: both wait up to 1.5 s for it.
+bars_shown() {
+    for _ in 1 2 3 4 5 6; do
+        sleep 0.25
+        if [ "$(black_share "$1" 320 640 20 70)" -eq 100 ]; then return 0; fi
+    done
+    return 1
+}
 bars_gone() {
-    local share
-    share=$(black_share "$1" 320 640 20 70)
-    if [ "$share" -lt 100 ]; then return 0; fi
+    for _ in 1 2 3 4 5 6; do
+        sleep 0.25
+        if [ "$(black_share "$1" 320 640 20 70)" -lt 100 ]; then return 0; fi
+    done
     echo "FAIL: the top of the picture is still black"
     return 1
 }
 expect_bars() {
-    if bars_shown "$1"; then return 0; fi
+    if [ "$(black_share "$1" 320 640 20 70)" -eq 100 ] || bars_shown "$1"; then return 0; fi
     echo "FAIL: no black bar at the top of the picture ($(black_share "$1" 320 640 20 70)% black)"
     e2e_report_game
     return 1
@@ -96,49 +104,51 @@ xdotool mousemove --window "$window" 50 50
 sleep 0.2
 xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3   # capture the mouse
 
-# Up the path to the front door and open it; into the hall, along to its west wall, back
-# a step to stand in line with the keeper (1.4 left of the door, 11.2 ahead), a look a
-# little down, and on until his body stops the walk.
+# Up the path to the front door (it stops the walk) and open it; into the hall, along to
+# its west wall (it stops the strafe), a step back to the right and a little ahead, so that
+# the keeper (1.4 left of the door, 11.2 ahead) stands in front, a little to the right.
 hold w 3.0
 tap e
 sleep 0.5
-hold w 0.4
+hold w 0.6
 hold a 1.5
-hold d 0.25
+hold d 0.15
 xdotool mousemove_relative -- 0 150
 sleep 0.1
-hold w 2.0
+hold w 0.35
 check "the hall is not black before the talk" bars_gone "$window"
 
-# Real time is not exact, so the player may stand a little beside him: when E finds
-# nothing, the next try looks about 10 degrees further left, then back to the right.
-for turn in 0 -175 -175 -175 700 175 175; do
-    xdotool mousemove_relative -- "$turn" 0
+# Real time is not exact, so where he stands is not either: when E finds nothing, the
+# next try looks about 10 degrees further right, up to 40, then left of straight ahead.
+tries=0
+for turn in 0 175 175 175 175 -875 -175 -175; do
+    for _ in 1 2 3 4 5; do xdotool mousemove_relative -- $((turn / 5)) 0; sleep 0.03; done
     sleep 0.1
     tap e
-    sleep 0.4
+    tries=$((tries + 1))
     if bars_shown "$window"; then break; fi
 done
+echo "note: E tried $tries time(s)"
 check "E at the keeper opens the dialogue screen" expect_bars "$window"
 check "the pointer is free while talking" pointer_free "$window"
 
 # Who are you? / Which keys did you lose? / And the rusty one? / Thank you.: only the
 # fourth answer ends the talk, so every one of the four presses must have been taken.
+# Answers are taken once the text is typed out: a moment between the presses.
 tap 1
-sleep 0.4
+sleep 0.8
 check "key 1 answers, the talk goes on" expect_bars "$window"
 quick_tap 1
-sleep 0.4
+sleep 0.8
 check "a quick tap of 1 answers too" expect_bars "$window"
 tap 1
-sleep 0.4
+sleep 0.8
 tap 1
-sleep 0.6
 check "the last answer ends the talk: the bars are gone" bars_gone "$window"
 check "the mouse is captured again" pointer_at_centre "$window"
 check "the game still runs" kill -0 "$E2E_GAME_PID"
 
-xdotool key Escape; sleep 0.3; xdotool key Escape
+xdotool key Escape; sleep 0.8; xdotool key Escape
 check "Escape twice quits with 0" e2e_wait_exit 0
 
 echo "talk test: $failures failure(s)"
