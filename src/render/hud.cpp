@@ -7,7 +7,6 @@
 #include "app/framebuffer.h"
 #include "app/strings.h"
 #include "content/resources.h"
-#include "game/doors.h"
 #include "game/inventory.h"
 #include "game/player.h"
 #include "game/state.h"

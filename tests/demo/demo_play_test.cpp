@@ -174,6 +174,18 @@ protected:
         return started;
     }
 
+    // Aims at an item's pickup, checks that it is the use target, presses E and checks that
+    // it left the world with its own sound.
+    void Take(const char* key) {
+        i32 pickup = PickupOf(key);
+        ASSERT_GE(pickup, 0) << key;
+        AimAtEntity(pickup);
+        ASSERT_EQ(Player.useTarget, pickup) << key;
+        Tap('E');
+        EXPECT_EQ(Entities.records[pickup].removed, 1) << key;
+        EXPECT_EQ(NewSounds(), std::vector<ResourceHandle>({PickupSound(key)})) << key;
+    }
+
     // The inventory as item keys with quantities, e.g. "pouch key_iron".
     std::string Inventory() {
         std::string text;
@@ -252,14 +264,8 @@ TEST_F(DemoPlay, FromTheFrontDoorToTheBook) {
     // 2. Into the hall and take the coin pouch from the table.
     WalkTo(0.0f, 7.8f);
     WalkTo(0.6f, 10.6f);
-    i32 pouch = PickupOf("pouch");
-    ASSERT_GE(pouch, 0);
-    AimAtEntity(pouch);
-    ASSERT_EQ(Player.useTarget, pouch);
-    Tap('E');
+    ASSERT_NO_FATAL_FAILURE(Take("pouch"));
     EXPECT_EQ(Inventory(), "pouch");
-    EXPECT_EQ(NewSounds(), Sounds({PickupSound("pouch")}));
-    EXPECT_EQ(Entities.records[pouch].removed, 1);
     EXPECT_EQ(Player.inventoryShown, 1);
 
     // 3. The kitchen and library doors are locked.
@@ -282,13 +288,8 @@ TEST_F(DemoPlay, FromTheFrontDoorToTheBook) {
     WalkTo(0.0f, 10.0f);
     WalkTo(-4.6f, 10.0f);
     WalkTo(-4.6f, 12.1f);
-    i32 iron = PickupOf("key_iron");
-    ASSERT_GE(iron, 0);
-    AimAtEntity(iron);
-    ASSERT_EQ(Player.useTarget, iron);
-    Tap('E');
+    ASSERT_NO_FATAL_FAILURE(Take("key_iron"));
     EXPECT_EQ(Inventory(), "pouch key_iron");
-    EXPECT_EQ(NewSounds(), Sounds({PickupSound("key_iron")}));
 
     // 5. Crouch into the crawlway and take the rusty key at its end.
     WalkTo(-6.4f, 12.6f);
@@ -296,13 +297,8 @@ TEST_F(DemoPlay, FromTheFrontDoorToTheBook) {
     Wait(20);
     WalkTo(-6.4f, 17.4f);
     EXPECT_EQ(Player.crouched, 1);
-    i32 rusty = PickupOf("key_rusty");
-    ASSERT_GE(rusty, 0);
-    AimAtEntity(rusty);
-    ASSERT_EQ(Player.useTarget, rusty);
-    Tap('E');
+    ASSERT_NO_FATAL_FAILURE(Take("key_rusty"));
     EXPECT_EQ(Inventory(), "pouch key_iron key_rusty");
-    EXPECT_EQ(NewSounds(), Sounds({PickupSound("key_rusty")}));
     WalkTo(-6.4f, 12.4f);
     Up(VK_CONTROL);
     Wait(20);
@@ -332,19 +328,9 @@ TEST_F(DemoPlay, FromTheFrontDoorToTheBook) {
 
     // 8. In the kitchen: the apple on the table and the brass key on the counter.
     WalkTo(4.4f, 10.0f);
-    i32 apple = PickupOf("apple");
-    ASSERT_GE(apple, 0);
-    AimAtEntity(apple);
-    ASSERT_EQ(Player.useTarget, apple);
-    Tap('E');
-    EXPECT_EQ(NewSounds(), Sounds({PickupSound("apple")}));
+    ASSERT_NO_FATAL_FAILURE(Take("apple"));
     WalkTo(7.3f, 10.6f);
-    i32 brass = PickupOf("key_brass");
-    ASSERT_GE(brass, 0);
-    AimAtEntity(brass);
-    ASSERT_EQ(Player.useTarget, brass);
-    Tap('E');
-    EXPECT_EQ(NewSounds(), Sounds({PickupSound("key_brass")}));
+    ASSERT_NO_FATAL_FAILURE(Take("key_brass"));
     EXPECT_EQ(Inventory(), "pouch key_iron key_rusty apple key_brass");
 
     // 9. The brass key opens the library.
@@ -363,12 +349,7 @@ TEST_F(DemoPlay, FromTheFrontDoorToTheBook) {
     WalkTo(0.0f, 15.2f);
     WalkTo(0.0f, 18.3f);
     EXPECT_NEAR(Body().position[1], -1.2f, 0.02f) << "on the platform";
-    i32 book = PickupOf("book");
-    ASSERT_GE(book, 0);
-    AimAtEntity(book);
-    ASSERT_EQ(Player.useTarget, book);
-    Tap('E');
-    EXPECT_EQ(NewSounds(), Sounds({PickupSound("book")}));
+    ASSERT_NO_FATAL_FAILURE(Take("book"));
     EXPECT_EQ(Inventory(), "pouch key_iron key_rusty apple key_brass book");
     EXPECT_EQ(SelectedSlot(), 5);
     EXPECT_EQ(Entities.records[Player.entity].health, 20) << "no fall on the way";
