@@ -2,12 +2,14 @@
 // it starts (settings.ini, a framebuffer of the asked size, GameStartup), then RenderFrame
 // is timed at every pose of each path file.
 //
-// Run: build/bench/bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--hashes] PATH...
+// Run: build/bench/bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] PATH...
 //   A path file holds one eye pose a line, "x y z yaw pitch" (world units, radians); lines
 //   starting with '#' and blank lines are skipped. Every path is drawn once untimed (light
 //   caches, scratch buffers), then R times timed (default 1); the figures are over all
 //   timed frames. --threads sets RENDER_THREADS (default: the value settings.ini gives).
 //   --png writes the last frame of each path to DIR/<path>_<size>.png to be looked at.
+//   --settings FILE reads FILE instead of the run directory's settings.ini (the switches
+//   TEXTURE_INTERPOLATION, LIGHT_DITHERING, LIGHT_FLARES).
 //   --hashes prints a hash of every timed frame's pixels ("hash: PATH INDEX HEX"), so that
 //   two builds can be shown to draw the same pictures along the paths.
 // Output, one line per path for scripts:
@@ -95,7 +97,7 @@ f64 Percentile(std::vector<f64> v, f64 q) {
 }
 
 int Usage(void) {
-    fprintf(stderr, "usage: bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--hashes] PATH...\n");
+    fprintf(stderr, "usage: bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] PATH...\n");
     return 2;
 }
 
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     i32 width = 0, height = 0, threads = -1, repeat = 1;
     std::string pngDir;
     bool hashes = false;
+    std::string settingsFile = "settings.ini";
     std::vector<std::string> paths;
     for (i32 i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--size") && i + 1 < argc) {
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, atoi(argv[++i]));
         } else if (!strcmp(argv[i], "--png") && i + 1 < argc) {
             pngDir = std::filesystem::absolute(argv[++i]).string();
+        } else if (!strcmp(argv[i], "--settings") && i + 1 < argc) {
+            settingsFile = std::filesystem::absolute(argv[++i]).string();
         } else if (!strcmp(argv[i], "--hashes")) {
             hashes = true;
         } else if (argv[i][0] == '-') {
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot enter %s\n", GW_RUN_DIR);
         return 1;
     }
-    LoadSettings("settings.ini");
+    LoadSettings(settingsFile.c_str());
     if (width > 0) Settings.screenWidth = width, Settings.screenHeight = height;
     if (threads >= 0) Settings.renderThreads = threads;
     std::vector<u16> pixels((size_t)Settings.screenWidth * (size_t)Settings.screenHeight);

@@ -34,7 +34,7 @@
 #include "render/tables.h"
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 const f32 LightDitherMatrix[4][4] = {
@@ -66,6 +66,24 @@ inline i32 FloorToInt(f32 x) {
 // trunc as a float, exact for every finite value.
 inline f32 TruncF(f32 x) { return fabsf(x) < 8388608.0f ? (f32)(i32)x : x; }
 
+
+// (i32)ClampF(ceilf(v), 0, limit) without the rounding library call: at or below 0 (and for
+// a NaN) 0, at or above the limit the limit, between them truncation plus one where that
+// went down. The limit is a screen side, far inside the exact integer range of a float.
+inline i32 CeilClamped(f32 v, i32 limit) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= (f32)limit) return limit;
+    i32 i = (i32)v;
+    return i + ((f32)i < v ? 1 : 0);
+}
+
+// (i32)ClampF(floorf(v) + 1, 0, limit) likewise: below 0 (and for a NaN) 0, from limit - 1
+// on the limit, between them truncation (the floor of a positive value) plus one.
+inline i32 FloorPlusOneClamped(f32 v, i32 limit) {
+    if (!(v >= 0.0f)) return 0;
+    if (v >= (f32)limit - 1.0f) return limit;
+    return (i32)v + 1;
+}
 
 // Row of the shading tables for a darkness; 0..63 whatever the darkness (NaN gives 0).
 inline i32 ShadeRow(f32 d) {
@@ -175,20 +193,130 @@ void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, 
     }
 }
 
+#if defined(__SSE2__)
+// Floor of four floats to integers exactly as FloorToInt does one: truncation, minus one
+// where that went up; out of range the truncation gives INT_MIN and the minus one wraps.
+inline __m128i FloorToInt4(__m128 x) {
+    __m128i i = _mm_cvttps_epi32(x);
+    __m128 up = _mm_cmpgt_ps(_mm_cvtepi32_ps(i), x);
+    return _mm_add_epi32(i, _mm_castps_si128(up));
+}
+
+inline __m128 Select4(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+inline __m128i Select4i(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The opaque unfiltered span, four pixels at a time, with the same results as FillSpan bit
+// for bit. The four stepped values of one pixel sit in the lanes of one register, stepped
+// by one addition per pixel in the written order, so every pixel sees the very sums the
+// scalar loop makes; the four pixels are then turned into lanes for the division (divps
+// rounds as divss does), the products, the floors and the shading row, each done as the
+// scalar code does it. Texels are fetched for all four (the masked index stays inside the
+// texture) and only the pixels that pass the depth test and have bit 15 are written.
+template <bool kDither>
+void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, f32 w, f32 uw,
+                     f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
+    const i32 width = FramebufferWidth;
+    u16* colour = Framebuffer + (size_t)y * (size_t)width;
+    f32* depth = DepthBuffer + (size_t)y * (size_t)width;
+    const u16* pixels = texture->pixels;
+    const __m128 texW = _mm_set1_ps(texture->widthF), texH = _mm_set1_ps(texture->heightF);
+    const __m128i maskW = _mm_set1_epi32(texture->widthMask), maskH = _mm_set1_epi32(texture->heightMask);
+    const __m128i shift = _mm_cvtsi32_si128(texture->widthShift);
+    const u16* red = &ShadedRed[tint][0][0];
+    const u16* green = &ShadedGreen[0][0];
+    const u16* blue = &ShadedBlue[tint][0][0];
+    const f32* ditherRow = LightDitherMatrix[y & 3];
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), rows = _mm_set1_ps(63.0f);
+    const __m128i lastRow = _mm_set1_epi32(63);
+    const __m128 step = _mm_setr_ps(sw, su, sv, sd);
+    __m128 q = _mm_setr_ps(w, uw, vw, dw);
+    for (; x < end; x += 4) {
+        __m128 q0 = q;
+        __m128 q1 = _mm_add_ps(q0, step);
+        __m128 q2 = _mm_add_ps(q1, step);
+        __m128 q3 = _mm_add_ps(q2, step);
+        q = _mm_add_ps(q3, step);
+        _MM_TRANSPOSE4_PS(q0, q1, q2, q3);  // now w, u w, v w and darkness w of the four
+        const __m128 ws = q0;
+        // !(depth >= w), as the scalar test; at the span's end only the lanes before it.
+        __m128 draw;
+        i32 valid = end - x;
+        if (valid >= 4) {
+            draw = _mm_cmpnge_ps(_mm_loadu_ps(depth + x), ws);
+        } else {
+            alignas(16) f32 stored[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            alignas(16) i32 inside[4] = {0, 0, 0, 0};
+            for (i32 k = 0; k < valid; k++) stored[k] = depth[x + k], inside[k] = -1;
+            draw = _mm_and_ps(_mm_cmpnge_ps(_mm_load_ps(stored), ws), _mm_load_ps((const f32*)inside));
+        }
+        if (!_mm_movemask_ps(draw)) continue;
+        __m128 z = _mm_div_ps(one, ws);
+        __m128i column = _mm_and_si128(FloorToInt4(_mm_mul_ps(_mm_mul_ps(q1, z), texW)), maskW);
+        __m128i row = _mm_and_si128(FloorToInt4(_mm_mul_ps(_mm_mul_ps(q2, z), texH)), maskH);
+        alignas(16) i32 index[4];
+        _mm_store_si128((__m128i*)index, _mm_or_si128(_mm_sll_epi32(row, shift), column));
+        __m128 d = _mm_mul_ps(q3, z);
+        if (kDither) {
+            __m128 offset = _mm_setr_ps(ditherRow[x & 3], ditherRow[(x + 1) & 3], ditherRow[(x + 2) & 3],
+                                        ditherRow[(x + 3) & 3]);
+            d = _mm_add_ps(d, _mm_mul_ps(offset, _mm_set1_ps(0.03125f)));
+            // ClampF(d, 0, 1): a NaN or anything below 0 gives 0.
+            d = Select4(_mm_cmpge_ps(d, zero), Select4(_mm_cmpgt_ps(d, one), one, d), zero);
+        }
+        // ShadeRow: truncation of d * 63 inside (0, 63), 63 above, 0 below and for a NaN.
+        __m128 s = _mm_mul_ps(d, rows);
+        __m128i shade = Select4i(_mm_castps_si128(_mm_cmplt_ps(s, rows)), _mm_cvttps_epi32(s), lastRow);
+        shade = _mm_and_si128(shade, _mm_castps_si128(_mm_cmpgt_ps(s, zero)));
+        alignas(16) i32 shadeRow[4];
+        _mm_store_si128((__m128i*)shadeRow, _mm_slli_epi32(shade, 5));
+        alignas(16) f32 wLanes[4];
+        _mm_store_ps(wLanes, ws);
+        i32 lanes = _mm_movemask_ps(draw);
+        for (i32 k = 0; k < 4; k++) {
+            if (!(lanes >> k & 1)) continue;
+            u32 texel = pixels[index[k]];
+            if (!(texel & 0x8000)) continue;
+            i32 r = shadeRow[k];
+            colour[x + k] = (u16)(red[r + ((texel >> 10) & 31)] | green[r + ((texel >> 5) & 31)] | blue[r + (texel & 31)]);
+            depth[x + k] = wLanes[k];
+        }
+    }
+}
+#endif
+
 typedef void (*SpanFiller)(i32, i32, i32, const Texture*, u8, u8, f32, f32, f32, f32, f32, f32, f32, f32);
 
+#if defined(__SSE2__)
+const SpanFiller kSpanFillers[8] = {
+    FillSpanOpaque4<false>,      FillSpan<false, false, true>, FillSpanOpaque4<true>,
+    FillSpan<false, true, true>, FillSpan<true, false, false>, FillSpan<true, false, true>,
+    FillSpan<true, true, false>, FillSpan<true, true, true>,
+};
+#else
 const SpanFiller kSpanFillers[8] = {
     FillSpan<false, false, false>, FillSpan<false, false, true>, FillSpan<false, true, false>,
     FillSpan<false, true, true>,   FillSpan<true, false, false>, FillSpan<true, false, true>,
     FillSpan<true, true, false>,   FillSpan<true, true, true>,
 };
+#endif
 
 inline void EdgeAt(const EdgePoint* from, const EdgePoint* to, f32 t, EdgePoint* out) {
     out->x = from->x + (to->x - from->x) * t;
+#if defined(__SSE2__)
+    // The four screen-linear values side by side, each lane the scalar expression.
+    __m128 a = _mm_loadu_ps(&from->w), b = _mm_loadu_ps(&to->w);
+    _mm_storeu_ps(&out->w, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(t))));
+#else
     out->w = from->w + (to->w - from->w) * t;
     out->uw = from->uw + (to->uw - from->uw) * t;
     out->vw = from->vw + (to->vw - from->vw) * t;
     out->dw = from->dw + (to->dw - from->dw) * t;
+#endif
 }
 
 }  // namespace
@@ -208,12 +336,21 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     }
     f32 span = b->x - a->x;
     if (!(span > 0.0f)) return;
-    const f32 width = (f32)FramebufferWidth;
-    f32 firstF = ClampF(ceilf(a->x - 0.5f), 0.0f, width);
-    f32 endF = ClampF(floorf(b->x - 0.5f) + 1.0f, 0.0f, width);
-    i32 first = (i32)firstF, end = (i32)endF;
+    i32 first = CeilClamped(a->x - 0.5f, FramebufferWidth);
+    i32 end = FloorPlusOneClamped(b->x - 0.5f, FramebufferWidth);
     if (first >= end) return;
     f32 f = ((f32)first + 0.5f - a->x) / span;
+#if defined(__SSE2__)
+    // Start values and steps of w, u w, v w and darkness w in one go, lane by lane the
+    // scalar expressions (one divps for the four divisions).
+    __m128 from = _mm_loadu_ps(&a->w);
+    __m128 delta = _mm_sub_ps(_mm_loadu_ps(&b->w), from);
+    alignas(16) f32 start[4], step[4];
+    _mm_store_ps(start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
+    _mm_store_ps(step, _mm_div_ps(delta, _mm_set1_ps(span)));
+    kSpanFillers[variant](y, first, end, texture, tint, blend, start[0], start[1], start[2], start[3], step[0],
+                          step[1], step[2], step[3]);
+#else
     f32 w = a->w + (b->w - a->w) * f;
     f32 uw = a->uw + (b->uw - a->uw) * f;
     f32 vw = a->vw + (b->vw - a->vw) * f;
@@ -223,6 +360,7 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     f32 sv = (b->vw - a->vw) / span;
     f32 sd = (b->dw - a->dw) / span;
     kSpanFillers[variant](y, first, end, texture, tint, blend, w, uw, vw, dw, sw, su, sv, sd);
+#endif
 }
 
 inline i32 SpanVariant(u8 blend) {
@@ -232,6 +370,7 @@ inline i32 SpanVariant(u8 blend) {
 }  // namespace
 
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
+    if (tint > 63) tint = 63;  // the tint tables have 64 rows
     SpanBetween(y, texture, tint, blend, SpanVariant(blend), a, b);
 }
 
@@ -245,14 +384,13 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     if (v0->y > v2->y) { swap = v0; v0 = v2; v2 = swap; }
     if (v1->y > v2->y) { swap = v1; v1 = v2; v2 = swap; }
 
-    const f32 height = (f32)FramebufferHeight;
-    i32 first = (i32)ClampF(ceilf(v0->y - 0.5f), 0.0f, height);
-    i32 split = (i32)ClampF(ceilf(v1->y - 0.5f), 0.0f, height);
-    i32 end = (i32)ClampF(ceilf(v2->y - 0.5f), 0.0f, height);
+    i32 first = CeilClamped(v0->y - 0.5f, FramebufferHeight);
+    i32 split = CeilClamped(v1->y - 0.5f, FramebufferHeight);
+    i32 end = CeilClamped(v2->y - 0.5f, FramebufferHeight);
     if (first >= end) return 0;
 
     out->texture = texture;
-    out->tint = tint;
+    out->tint = tint > 63 ? 63 : tint;  // the tint tables have 64 rows
     out->blend = blend;
     out->variant = (u8)SpanVariant(blend);
     out->first = first;

@@ -13,7 +13,7 @@ struct RasterVertex {
 };
 
 // A point on a triangle edge at one row: x and the four screen-linear quantities
-// w = 1/z, u w, v w and darkness w.
+// w = 1/z, u w, v w and darkness w (side by side: the rasterizer loads the four at once).
 struct EdgePoint {
     f32 x, w, uw, vw, dw;
 };

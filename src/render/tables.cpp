@@ -5,6 +5,9 @@ u8 Dim[64][32];
 u8 Lum[64][32];
 u8 TmpR[64][32];
 u8 TmpB[64][32];
+u16 ShadedRed[64][64][32];
+u16 ShadedGreen[64][32];
+u16 ShadedBlue[64][64][32];
 
 void BuildLightTables(void) {
     for (i32 r = 0; r < 64; r++) {
@@ -19,4 +22,12 @@ void BuildLightTables(void) {
             TmpB[r][c] = (u8)(blue < 31 ? blue : 31);
         }
     }
+    for (i32 r = 0; r < 64; r++)
+        for (i32 c = 0; c < 32; c++) ShadedGreen[r][c] = (u16)(Dim[r][c] << 5);
+    for (i32 tint = 0; tint < 64; tint++)
+        for (i32 r = 0; r < 64; r++)
+            for (i32 c = 0; c < 32; c++) {
+                ShadedRed[tint][r][c] = (u16)(0x8000 | TmpR[tint][Dim[r][c]] << 10);
+                ShadedBlue[tint][r][c] = TmpB[tint][Dim[r][c]];
+            }
 }

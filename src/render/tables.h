@@ -12,5 +12,13 @@ extern u8 Lum[64][32];
 extern u8 TmpR[64][32];
 extern u8 TmpB[64][32];
 
-// Fills the four tables. Called once at start-up before anything is drawn.
+// The shading path folded into one look-up per channel, each already in its place in the
+// pixel: ShadedRed[tint][r][c] = 0x8000 | TmpR[tint][Dim[r][c]] << 10, ShadedGreen[r][c] =
+// Dim[r][c] << 5, ShadedBlue[tint][r][c] = TmpB[tint][Dim[r][c]]. Built from the four
+// tables, so a shaded pixel is the OR of the three, exactly as through the four.
+extern u16 ShadedRed[64][64][32];
+extern u16 ShadedGreen[64][32];
+extern u16 ShadedBlue[64][64][32];
+
+// Fills the four tables and the shaded ones. Called once at start-up before anything is drawn.
 void BuildLightTables(void);
