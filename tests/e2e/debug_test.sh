@@ -51,7 +51,7 @@ e2e_start_game "$dir"
 if ! window=$(e2e_find_window); then
     echo "FAILED: no window"; cat "$dir/game.log"; exit 1
 fi
-e2e_wait_title "$window" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+e2e_wait_rates "$window" 1 61 1 41 >/dev/null  # running
 xdotool windowfocus "$window"
 sleep 0.3
 

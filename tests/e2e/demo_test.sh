@@ -143,7 +143,7 @@ record_in_window() {
     E2E_GAME_DIR=$dir
     local id
     id=$(e2e_find_window) || { echo "FAIL: no window"; return 1; }
-    e2e_wait_title "$id" "Gloamwick (FPS: 60, UPS: 40)" >/dev/null
+    e2e_wait_rates "$id" 1 61 1 41 >/dev/null  # running
     xdotool windowfocus "$id"
     xdotool mousemove --window "$id" 100 100
     sleep 0.2
