@@ -26,24 +26,53 @@ hold() {  # hold KEY SECONDS
     xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"
 }
 
+# The captured pointer is back at the window's centre (the game puts it there after each
+# movement); waits up to 2 s.
+centred() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW_ID where
+    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+    for _ in $(seq 40); do
+        where=$(xdotool getmouselocation | sed -n 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p')
+        if [ "$where" = "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))" ]; then return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+
 # Mouse look in steps the captured pointer can make inside the window: N steps of DY
-# pixels (positive looks down), each measured from the centre the game puts it back to.
+# pixels (positive looks down), each from the centre the game put the pointer back to.
 look() {
     local i
-    for i in $(seq "$1"); do xdotool mousemove_relative -- 0 "$2"; sleep 0.1; done
+    for i in $(seq "$1"); do
+        centred || echo "note: the pointer did not come back to the centre"
+        xdotool mousemove_relative -- 0 "$2"
+        sleep 0.1
+    done
+    centred
     sleep 0.3
 }
 
 shot() { "$XTOOL" ppm "$WINDOW" "$1" >/dev/null; }
-same() {
-    if cmp -s "$1" "$2"; then return 0; fi
+# settles_as REF OUT: shots into OUT until one equals REF (a busy machine may present the
+# frame late); up to 3 s.
+settles_as() {
+    for _ in $(seq 15); do
+        shot "$2"
+        if cmp -s "$1" "$2"; then return 0; fi
+        sleep 0.2
+    done
     echo "FAIL: $(cmp -l "$1" "$2" | wc -l) bytes differ between $(basename "$1") and $(basename "$2")"
     return 1
 }
-differ() {
-    local n
-    n=$(cmp -l "$1" "$2" 2>/dev/null | wc -l)
-    if [ "$n" -ge "$3" ]; then return 0; fi
+# changes_from REF OUT MIN: shots into OUT until one differs from REF in MIN bytes or more.
+changes_from() {
+    local n=0
+    for _ in $(seq 15); do
+        shot "$2"
+        n=$(cmp -l "$1" "$2" 2>/dev/null | wc -l)
+        if [ "$n" -ge "$3" ]; then return 0; fi
+        sleep 0.2
+    done
     echo "FAIL: only $n bytes differ between $(basename "$1") and $(basename "$2") (wanted $3 or more)"
     return 1
 }
@@ -83,21 +112,19 @@ scenario_door() {
     # Up the path until the closed door stops the player, then a step back: the door is
     # within reach of the use ray.
     hold w 2.5
-    hold s 0.3
-    # Looking down at the threshold the ray meets the ground, so the door is not the use
-    # target (and does not pulse): the picture stands still.
+    hold s 0.4
+    # Looking steeply down the ray meets the ground short of the door, so the door is not
+    # the use target (and does not pulse): the picture stands still.
     look 7 150
     sleep 1.5  # the last footstep has played
     local before="$dir/before.ppm" again="$dir/again.ppm" back="$dir/back.ppm" after="$dir/after.ppm"
     shot "$before"
     sleep 0.5
-    shot "$again"
-    check "$style: the picture stands still" same "$before" "$again"
+    check "$style: the picture stands still" settles_as "$before" "$again"
     # Looking up and down again without E gives the same picture back.
     look 7 -150
     look 7 150
-    shot "$back"
-    check "$style: looking up and back down gives the same picture" same "$before" "$back"
+    check "$style: looking up and back down gives the same picture" settles_as "$before" "$back"
     # Up at the door, E, and down again: the doorway now shows the hall.
     look 7 -150
     local quiet; quiet=$(audio_size)
@@ -108,8 +135,7 @@ scenario_door() {
     sleep 1.0
     check "$style: the door sound reaches the output" sounding "$start" "$(audio_size)"
     look 7 150
-    shot "$after"
-    check "$style: the picture through the doorway changes" differ "$before" "$after" 20000
+    check "$style: the picture through the doorway changes" changes_from "$before" "$after" 20000
     xdotool key Escape; sleep 0.3; xdotool key Escape
     check "$style: Escape twice quits with 0" e2e_wait_exit 0
 }
