@@ -215,7 +215,7 @@ static f32 ReadControls(void) {
     if (KeyState[VK_ESCAPE]) MouseCaptured = 0;
     if (KeyState[VK_BACK]) TickLength *= 0.25f;
     if (KeyState[VK_ADD]) TickLength *= 10.0f;
-    if (KeyState[VK_MBUTTON] || KeyState['Z'])
+    if (KeyState[VK_MBUTTON] || KeyState[(u8)'Z'])
         return (f32)((f64)Settings.fov / 1.5 * 0.01745329238474369);
     return Settings.fov * 0.017453292f;
 }

@@ -57,7 +57,7 @@ f32 TickMovement(const Entity* e) {
 }
 
 void Crouch(Entity* e) {
-    if (KeyState['C'] == 1) CrouchLock = !CrouchLock;
+    if (KeyState[(u8)'C'] == 1) CrouchLock = !CrouchLock;
     i32 want = KeyState[VK_CONTROL] != 0 || CrouchLock;
     if (!want && Player.crouched) {
         if (!CanStandAt(e->position).hit) {
@@ -86,10 +86,10 @@ void WantedDirection(const Entity* e, f32 u[3]) {
     if (Player.movementBlocked) return;
     f32 s = sinf(e->yaw), c = cosf(e->yaw);
     f32 x = 0.0f, z = 0.0f;
-    if (KeyState['W']) { x += s; z += c; }
-    if (KeyState['A']) { x -= c; z += s; }
-    if (KeyState['S']) { x -= s; z -= c; }
-    if (KeyState['D']) { x += c; z -= s; }
+    if (KeyState[(u8)'W']) { x += s; z += c; }
+    if (KeyState[(u8)'A']) { x -= c; z += s; }
+    if (KeyState[(u8)'S']) { x -= s; z -= c; }
+    if (KeyState[(u8)'D']) { x += c; z -= s; }
     f32 l = sqrtf(x * x + z * z);
     if (l == 0.0f) return;
     u[0] = x / l;

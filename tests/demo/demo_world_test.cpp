@@ -194,7 +194,9 @@ TEST_F(DemoWorld, FlickeringLightsDoNotReachThingsInOtherRooms) {
                 d2 += d * d;
                 if (k != 1) inside &= e.position[k] >= area.boxMin[k] && e.position[k] <= area.boxMax[k];
             }
-            if (d2 < light.radius * light.radius) EXPECT_TRUE(inside) << "light " << l << " reaches entity " << UnassignedObjects.records[u];
+            if (d2 < light.radius * light.radius) {
+                EXPECT_TRUE(inside) << "light " << l << " reaches entity " << UnassignedObjects.records[u];
+            }
         }
     }
     EXPECT_GE(styled, 3);

@@ -139,21 +139,21 @@ TEST_F(PlayerTest, GroundSpeedsByKeys) {
 TEST_F(PlayerTest, DirectionsFollowTheYawAndDiagonalsAreNotFaster) {
     PlaceGround();
     Body().yaw = 1.5707964f;  // facing +x
-    KeyState['W'] = 1;
-    KeyState['A'] = 1;
+    KeyState[(u8)'W'] = 1;
+    KeyState[(u8)'A'] = 1;
     Ticks(40);
     // W gives +x, A gives +z at this yaw; together at 4.0 in all.
     EXPECT_NEAR(Player.velocity[0], 4.0f / sqrtf(2.0f), 1e-4f);
     EXPECT_NEAR(Player.velocity[2], 4.0f / sqrtf(2.0f), 1e-4f);
     // Released, friction stops the player within a second.
-    KeyState['W'] = KeyState['A'] = 0;
+    KeyState[(u8)'W'] = KeyState[(u8)'A'] = 0;
     Ticks(40);
     EXPECT_LT(fabsf(Player.velocity[0]) + fabsf(Player.velocity[2]), 0.001f);
 }
 
 TEST_F(PlayerTest, WalkingOffTheWorldKeepsTheLastGroundLevel) {
     PlaceGround(kMaterialStone, 1.0f);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(80);
     EXPECT_GT(Body().position[2], 5.0f);
     EXPECT_NEAR(Body().position[1], 0.0f, 1e-5f);
@@ -198,7 +198,7 @@ TEST_F(PlayerTest, JumpStillAllowedJustAfterWalkingOffALedge) {
         PlaceBox({-20, 3, 1}, {20, 4, 20});
         Tick();
         ASSERT_EQ(Player.onGround, 1);
-        KeyState['W'] = 1;
+        KeyState[(u8)'W'] = 1;
         i32 guard = 0;
         while (Player.onGround && guard++ < 200) Tick();
         ASSERT_EQ(Player.onGround, 0);
@@ -280,7 +280,7 @@ TEST_F(PlayerTest, DeathPlaysItsSoundAndTheEyeSinks) {
     EXPECT_EQ(Player.dead, 1);
     EXPECT_NEAR(Player.timeMark, GameTime - TickLength, 1e-6f);
     // Dead, no key moves the player and the eye settles at 0.5 above the feet.
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(80);
     EXPECT_EQ(Body().position[2], 0.0f);
     EXPECT_NEAR(Player.cameraHeight, 0.5f, 1e-3f);
@@ -300,7 +300,7 @@ TEST_F(PlayerTest, StairsKeepTheEyeSmooth) {
             f32 top = -rise * (f32)(i + 1);
             PlaceBox({-5, top, 1.0f + (f32)i}, {5, 0, i == 3 ? 12.0f : 2.0f + (f32)i}, kMaterialWood);
         }
-        KeyState['W'] = 1;
+        KeyState[(u8)'W'] = 1;
         i32 grounded = 1;
         f32 largest = WalkWatchingTheEye(100, &grounded);
         EXPECT_NEAR(Body().position[1], -4.0f * rise, 1e-5f);
@@ -324,7 +324,7 @@ TEST_F(PlayerTest, StairsKeepTheEyeSmooth) {
 TEST_F(PlayerTest, StepHigherThanHalfAUnitBlocks) {
     PlaceGround();
     PlaceBox({-5, -0.51f, 1.0f}, {5, 0, 5});
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(80);
     EXPECT_NEAR(Body().position[1], 0.0f, 1e-5f);
     // The lower sphere rests against the riser's top edge, which is 0.01 above its bottom.
@@ -389,7 +389,7 @@ TEST_F(Mantle, HeldSpaceClimbsOntoTheLedge) {
     EXPECT_NEAR(Body().position[2], 0.89f, 1e-5f);
     // The tick after still blocks movement; then the player stands on the ledge.
     KeyState[VK_SPACE] = 0;
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Tick();
     EXPECT_EQ(Player.movementBlocked, 1);
     EXPECT_EQ(Player.mantling, 0);
@@ -463,13 +463,13 @@ TEST_F(PlayerTest, PathSegmentsBySearch) {
 
 TEST_F(PlayerTest, CrouchLockAndCtrlLowerTheEye) {
     PlaceGround();
-    KeyState['C'] = 1;
+    KeyState[(u8)'C'] = 1;
     Ticks(40);
     EXPECT_EQ(Player.crouched, 1);
     EXPECT_EQ(CrouchLock, 1);
     EXPECT_NEAR(Player.cameraHeight, 0.95f, 1e-3f);
     EXPECT_NEAR(Body().position[1], 0.0f, 1e-5f);
-    KeyState['C'] = 1;
+    KeyState[(u8)'C'] = 1;
     Ticks(40);
     EXPECT_EQ(Player.crouched, 0);
     EXPECT_NEAR(Player.cameraHeight, 1.75f, 1e-3f);
@@ -516,7 +516,7 @@ TEST_F(PlayerTest, FootstepsEveryTwoUnitsThroughTheVariantTable) {
     FootstepDistance = 0.3f;
     Tick();
     EXPECT_EQ(FootstepDistance, 1.5f);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     f32 start = Body().position[2];
     std::vector<f32> stepsAt;
     i32 counter = 0;
@@ -538,14 +538,14 @@ TEST_F(PlayerTest, FootstepsEveryTwoUnitsThroughTheVariantTable) {
     EXPECT_EQ(s[1], StepSound(kMaterialCarpet, 1));
     EXPECT_EQ(s[2], StepSound(kMaterialCarpet, 3));
     // Standing still resets the distance.
-    KeyState['W'] = 0;
+    KeyState[(u8)'W'] = 0;
     Ticks(40);
     EXPECT_EQ(FootstepDistance, 1.5f);
 }
 
 TEST_F(PlayerTest, UnknownGroundCountsStepsSilently) {
     PlaceGround(9);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(40);
     EXPECT_EQ(FootstepCounter, 2);
     EXPECT_TRUE(Sounds().empty());
@@ -553,7 +553,7 @@ TEST_F(PlayerTest, UnknownGroundCountsStepsSilently) {
 
 TEST_F(PlayerTest, HeadBobReachesTheEyeOnlyWhenEnabled) {
     PlaceGround();
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     KeyState[VK_SHIFT] = 1;
     f32 lowestOffset = 0.0f, lowestEye = 1.75f;
     for (i32 i = 0; i < 40; i++) {
@@ -660,9 +660,9 @@ TEST_F(DemoPlay, FootstepsSoundOfEveryFloor) {
         ResetAudio();
         FootstepDistance = 1.5f;
         PlaceAt(c.x, c.z, c.yaw);
-        KeyState['W'] = 1;
+        KeyState[(u8)'W'] = 1;
         Ticks(32);
-        KeyState['W'] = 0;
+        KeyState[(u8)'W'] = 0;
         EXPECT_EQ(Player.groundMaterial, c.material);
         // Walked about three units: steps at 0.5 and 2.5.
         std::vector<ResourceHandle> started = StartedSounds();
@@ -676,7 +676,7 @@ TEST_F(DemoPlay, FootstepsSoundOfEveryFloor) {
 
 TEST_F(DemoPlay, RunsUpThePathAndStopsAtTheFrontDoor) {
     PlaceAt(0, 0, 0);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     KeyState[VK_SHIFT] = 1;
     Ticks(20);
     EXPECT_EQ(Player.velocity[2], 6.5f);
@@ -690,7 +690,7 @@ TEST_F(DemoPlay, RunsUpThePathAndStopsAtTheFrontDoor) {
 TEST_F(DemoPlay, CrouchesThroughTheCrawlHole) {
     // Standing, the wall above the hole stops the body.
     PlaceAt(-6.4f, 12.0f, 0);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(40);
     EXPECT_LT(Body().position[2], 14.0f - 0.35f);
     // Crouched, it passes into the crawlway.
@@ -701,13 +701,13 @@ TEST_F(DemoPlay, CrouchesThroughTheCrawlHole) {
     EXPECT_EQ(Player.groundMaterial, kMaterialStone);
     // Letting go under the low ceiling keeps the player crouched.
     KeyState[VK_CONTROL] = 0;
-    KeyState['W'] = 0;
+    KeyState[(u8)'W'] = 0;
     Ticks(10);
     EXPECT_EQ(Player.crouched, 1);
     EXPECT_NEAR(Player.cameraHeight, 0.95f, 0.01f);
     // Back out in the workshop there is room to stand again.
     Body().yaw = 3.1415927f;
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(120);
     EXPECT_LT(Body().position[2], 13.0f);
     EXPECT_EQ(Player.crouched, 0);
@@ -716,7 +716,7 @@ TEST_F(DemoPlay, CrouchesThroughTheCrawlHole) {
 TEST_F(DemoPlay, ClimbsOntoTheCrate) {
     // Against the crate's west face, facing it, Space held.
     PlaceAt(9.0f, 1.8f, 90);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     Ticks(20);
     EXPECT_LT(Body().position[0], 9.8f - 0.35f);
     KeyState[VK_SPACE] = 1;
@@ -727,7 +727,7 @@ TEST_F(DemoPlay, ClimbsOntoTheCrate) {
     while (Player.pathActive && guard++ < 200) PlayerTick();
     EXPECT_EQ(Player.pathActive, 0);
     KeyState[VK_SPACE] = 0;
-    KeyState['W'] = 0;
+    KeyState[(u8)'W'] = 0;
     Ticks(20);
     EXPECT_EQ(Player.onGround, 1);
     EXPECT_NEAR(Body().position[1], -1.4f, 1e-3f);
@@ -736,7 +736,7 @@ TEST_F(DemoPlay, ClimbsOntoTheCrate) {
 
 TEST_F(DemoPlay, WalksUpAndDownTheLibraryStairsSmoothly) {
     PlaceAt(0.4f, 15.0f, 0);
-    KeyState['W'] = 1;
+    KeyState[(u8)'W'] = 1;
     f32 eye = Eye(), largest = 0.0f;
     for (i32 i = 0; i < 30; i++) {
         PlayerTick();

@@ -162,7 +162,7 @@ TEST_F(Startup, CompleteDataStartsTheGame) {
     EXPECT_EQ(Entities.records[Player.entity].actorMarker, 1);
 
     EXPECT_EQ(SystemFont.width, 8);
-    EXPECT_EQ(DialogueFont.glyphs['A'].advance, 5);
+    EXPECT_EQ(DialogueFont.glyphs[(u8)'A'].advance, 5);
 
     // Texture 0 is the checkerboard, then the six sky faces and the corona in order.
     EXPECT_EQ(FallbackTexture, 0);

@@ -181,13 +181,13 @@ TEST_F(Tick, SlowMotionAndFastForwardScaleTheTick) {
 TEST_F(Tick, ZoomEasesTowardTwoThirdsAndBack) {
     Run(1);
     EXPECT_FLOAT_EQ(Degrees(CurrentFov), 90.0f);
-    KeyState['Z'] = 1;
+    KeyState[(u8)'Z'] = 1;
     Run(1);
     // One tick closes 1 - e^(-16 / 40) of the gap.
     EXPECT_NEAR(Degrees(CurrentFov), 90.0f - 30.0f * (1.0f - std::exp(-0.4f)), 1e-3f);
     Run(60);
     EXPECT_NEAR(Degrees(CurrentFov), 60.0f, 1e-3f);
-    KeyState['Z'] = 0;
+    KeyState[(u8)'Z'] = 0;
     Run(1);
     EXPECT_NEAR(Degrees(CurrentFov), 60.0f + 30.0f * (1.0f - std::exp(-0.4f)), 1e-3f);
     Run(60);

@@ -58,11 +58,11 @@ TEST_F(Draw2d, DrawTextStopsAtTheByteLimitOrTheEnd) {
     EXPECT_EQ(DrawText(0, 0, "abcd", 3, &font, 0xFFFF), MeasureText("abc", -1, &font));
     EXPECT_EQ(MeasureText("", -1, &font), 0);
     // A limit inside a two-byte sequence still takes the whole character.
-    EXPECT_EQ(MeasureText("a\xD0\x90z", 2, &font), font.glyphs['a'].advance + font.glyphs[0xC0].advance);
+    EXPECT_EQ(MeasureText("a\xD0\x90z", 2, &font), font.glyphs[(u8)'a'].advance + font.glyphs[0xC0].advance);
 }
 
 TEST_F(Draw2d, GlyphsAreClippedAtTheEdgesAndOnlyInkIsWritten) {
-    const FontGlyph& g = font.glyphs['A'];
+    const FontGlyph& g = font.glyphs[(u8)'A'];
     BlitGlyph(&font, g.atlasX, g.atlasY, g.width, g.height, -2, -3, 0x1234);
     i32 partly = Count(0x1234);
     EXPECT_GT(partly, 0);
@@ -81,7 +81,7 @@ TEST_F(Draw2d, GlyphsAreClippedAtTheEdgesAndOnlyInkIsWritten) {
 
 TEST_F(Draw2d, WrappedTextBreaksBetweenWordsOnly) {
     i32 word = MeasureText("aaaa", -1, &font);
-    i32 space = font.glyphs[' '].advance;
+    i32 space = font.glyphs[(u8)' '].advance;
     // Two words fit on a line of exactly their width plus the space; the third goes down.
     i32 right = 2 * word + space;
     EXPECT_EQ(DrawTextWrapped(0, 0, right, "aaaa aaaa aaaa", -1, &font, 10, 0xFFFF), 10);
@@ -163,7 +163,7 @@ TEST_F(Draw2d, TheMessageIsWhiteThenFadesThenGoes) {
         for (i32 i = 0; i < kW * kH; i++) drawn += Framebuffer[i] != 0;
         EXPECT_EQ(drawn > 0, c.shown == 1) << c.time;
         if (c.shown) {
-            EXPECT_EQ(Pixel(24, 24 + DialogueFont.glyphs['a'].yOffset), c.colour) << c.time;
+            EXPECT_EQ(Pixel(24, 24 + DialogueFont.glyphs[(u8)'a'].yOffset), c.colour) << c.time;
         }
     }
     EXPECT_EQ(FadeColour(15), 0x8000 + 15 * 0x0421);
@@ -172,7 +172,7 @@ TEST_F(Draw2d, TheMessageIsWhiteThenFadesThenGoes) {
 TEST_F(Draw2d, ALongMessageKeepsItsFirst99Bytes) {
     BuildPatternFont(&DialogueFont);
     // Every 'b' advances nothing, so bytes 99 ('c') and 100 ('d') land side by side on screen.
-    DialogueFont.glyphs['b'].advance = 0;
+    DialogueFont.glyphs[(u8)'b'].advance = 0;
     std::string text(150, 'b');
     text[98] = 'c';
     text[99] = 'd';
