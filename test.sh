@@ -4,12 +4,18 @@
 # fuzz target for a bounded time with its seed corpus. Exits non-zero on any failure.
 #   GW_JOBS          parallel build and test jobs (default 8)
 #   GW_FUZZ_SECONDS  seconds per fuzz target (default 20)
+#   GW_SHUFFLE_SEED  the order of the shuffled pass of every test binary (default: random,
+#                    printed; give the printed value to repeat an order)
 set -uo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
 ensure_packages "${GW_BUILD_PACKAGES[@]}" "${GW_TEST_PACKAGES[@]}"
 
 JOBS=${GW_JOBS:-8}
+# Each test binary also runs whole with its tests shuffled (test_<name>.shuffled in ctest);
+# gtest takes the order from this seed, 1 to 99999.
+export GTEST_RANDOM_SEED=${GW_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
+echo "=== shuffled test order: seed $GTEST_RANDOM_SEED (GW_SHUFFLE_SEED=$GTEST_RANDOM_SEED repeats it)"
 FUZZ_SECONDS=${GW_FUZZ_SECONDS:-20}
 failed=()
 
@@ -25,6 +31,15 @@ build() {  # build DIR CMAKE-ARGS...
     grep -E "warning:" "$dir/build.log" | sort -u | head -n 20
     return 0
 }
+
+# A tracked file that .gitignore names would have its changes hidden from `git status`.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    ignored=$(git ls-files -ci --exclude-per-directory=.gitignore)
+    if [ -n "$ignored" ]; then
+        echo "tracked files that .gitignore names:"; echo "$ignored"
+        failed+=(".gitignore")
+    fi
+fi
 
 mkdir -p build build-asan build-fuzz
 build build || { echo "normal build failed"; exit 1; }

@@ -13,6 +13,7 @@
 #include "app/diagnostics.h"
 #include "app/framebuffer.h"
 #include "app/settings.h"
+#include "audio/audio.h"
 #include "content/content.h"
 #include "dialogue/dialogue.h"
 #include "game/game.h"
@@ -78,6 +79,7 @@ protected:
         if (DepthBuffer == startupDepth) DepthBuffer = nullptr;
         free(startupDepth);
         startupDepth = nullptr;
+        ResetAudio();  // the output start-up opened
     }
 
     // The game's own start-up, at the size settings.ini asks for.

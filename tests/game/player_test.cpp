@@ -74,6 +74,7 @@ class PlayerTest : public ::testing::Test {
     void TearDown() override {
         ResetAudio();
         ClearWorld();
+        ResetPlayerSurroundings();
     }
 
     Entity& Body() { return Entities.records[Player.entity]; }

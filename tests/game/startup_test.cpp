@@ -52,6 +52,18 @@ std::string Scene(const std::string& innerPortal) {
            "</scene>\n";
 }
 
+// What start-up allocates outside the tables (DataDir frees those): the fonts and the
+// DepthBuffer.
+void FreeStartupBuffers() {
+    for (Font* font : {&SystemFont, &DialogueFont}) {
+        free(font->pixels);
+        free(font->blendMap);
+        *font = {};
+    }
+    free(DepthBuffer);
+    DepthBuffer = nullptr;
+}
+
 class Startup : public DataDir {
 protected:
     void SetUp() override {
@@ -70,21 +82,13 @@ protected:
     }
 
     void TearDown() override {
-        FreeLoadedData();
+        FreeStartupBuffers();
         ResetAudio();
         HeadlessAudioReset();
         PlatformDestroyWindow();
         DataDir::TearDown();
     }
 
-    // The fonts live outside the tables (the fixture frees those).
-    static void FreeLoadedData() {
-        for (Font* font : {&SystemFont, &DialogueFont}) {
-            free(font->pixels);
-            free(font->blendMap);
-            *font = {};
-        }
-    }
 
     static void WriteFont(const std::string& name) {
         Write("fonts/" + name + ".fnt", "IMAGE " + name + ".png\nSIZE 8\n65 0 0 4 4 0 0 5\n");
@@ -301,6 +305,12 @@ TEST(StartupOnDemoWorld, Succeeds) {
     EXPECT_GT(Portals.count, 0);
     PlatformDestroyWindow();
     std::filesystem::current_path(previous);
+    // Give back what start-up loaded: a later test's table reset must not drop the last
+    // reference to it.
+    FreeLoadedContent();
+    ResetDialogueTable();
+    FreeStartupBuffers();
+    ResetAudio();
 }
 
 }  // namespace

@@ -36,17 +36,7 @@ protected:
         HeadlessReset();
         ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
         ResetTables();
-        Settings = DefaultSettings();
-        memset(KeyState, 0, sizeof KeyState);
-        MouseCaptured = 0;
-        MouseWheel = 0.0f;
-        GameTime = 0.0f;
-        ShowDebugInfo = 1;
-        Wireframe = ShowColliders = ShowAreasAndPortals = 0;
-        LightingEnabled = 1;
-        ShowOcclusionBuffer = ShowLuts = 0;
-        VisibilityUpdate = 1;
-        CurrentFov = Settings.fov * kDegree;
+        FreshSwitches();
         MainLoopInit(&loop);
         loop.startup = StartWithPlayerOnly;
         loop.render = NoFrame;
@@ -55,6 +45,23 @@ protected:
     void TearDown() override {
         PlatformDestroyWindow();
         ResetTables();
+        FreshSwitches();  // the next suite finds keys, switches and clock untouched
+    }
+
+    // Settings, keys, mouse, clock and the function-key switches as at start-up.
+    static void FreshSwitches() {
+        Settings = DefaultSettings();
+        memset(KeyState, 0, sizeof KeyState);
+        MouseCaptured = 0;
+        MouseWheel = 0.0f;
+        GameTime = 0.0f;
+        TickLength = 0.0f;
+        ShowDebugInfo = 1;
+        Wireframe = ShowColliders = ShowAreasAndPortals = 0;
+        LightingEnabled = 1;
+        ShowOcclusionBuffer = ShowLuts = 0;
+        VisibilityUpdate = 1;
+        CurrentFov = Settings.fov * kDegree;
     }
 
     // Runs exactly one tick per loop pass (the counter sits half a tick past each one).

@@ -26,7 +26,10 @@ class Flares : public ::testing::Test {
         CoronaTexture = corona;
         Settings.lightFlares = 1;
     }
-    void TearDown() override { ResetTables(); }
+    void TearDown() override {
+        RestoreDefaults();
+        ResetTables();
+    }
     // A texture of one colour and one blend value, with a blend map.
     ResourceHandle MakeCorona(i32 w, i32 h, u16 colour, u8 blend) {
         ResourceHandle handle = MakeTexture(w, h, [](i32, i32) -> u16 { return 0; }, kTextureBlendMap);

@@ -11,7 +11,10 @@
 class Sky : public ::testing::Test {
   protected:
     void SetUp() override { Open(64, 64); }
-    void TearDown() override { ResetTables(); }
+    void TearDown() override {
+        RestoreDefaults();
+        ResetTables();
+    }
     void Open(i32 w, i32 h) {
         UseScreen(w, h);
         for (i32 f = 0; f < 6; f++) {
