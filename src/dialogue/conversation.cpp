@@ -170,16 +170,16 @@ void UpdateConversation(void) {
     if (c.progress < 1.0f) return;
     for (i32 k = 1; k <= kMaxChoices; k++)
         if (KeyState['0' + k] == 1 && c.choiceCount >= k) ChooseOption(k - 1);
-    if (KeyState['W'] == 1 || KeyState[VK_UP] == 1) {
+    if (KeyState[(u8)'W'] == 1 || KeyState[VK_UP] == 1) {
         c.selected -= 1;
         if (c.selected < 0) c.selected = c.choiceCount - 1;
         c.pointerChoice = 0;
     }
-    if (KeyState['S'] == 1 || KeyState[VK_DOWN] == 1) {
+    if (KeyState[(u8)'S'] == 1 || KeyState[VK_DOWN] == 1) {
         c.pointerChoice = 0;
         if (c.choiceCount >= 1) c.selected = (c.selected + 1) % c.choiceCount;
     }
-    if (KeyState['E'] == 1 || KeyState[VK_RETURN] == 1) ChooseOption(c.selected);
+    if (KeyState[(u8)'E'] == 1 || KeyState[VK_RETURN] == 1) ChooseOption(c.selected);
     if (KeyState[VK_LBUTTON] != 0 && c.pointerChoice == 1) ChooseOption(c.selected);
 }
 

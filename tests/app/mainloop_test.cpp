@@ -194,7 +194,7 @@ TEST_F(MainLoopTest, AKeyPressedAndReleasedBetweenTicksIsSeenOnce) {
     ASSERT_EQ(gTicks.size(), 3u);
     EXPECT_EQ(gTicks[1].key, 1);
     EXPECT_EQ(gTicks[2].key, 0);
-    EXPECT_EQ(KeyState['E'], 0);
+    EXPECT_EQ(KeyState[(u8)'E'], 0);
 }
 
 TEST_F(MainLoopTest, AgeingLeavesCode255Alone) {

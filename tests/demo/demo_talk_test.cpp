@@ -5,7 +5,6 @@
 // of what was shown and chosen and the shared variables are checked at the end.
 #include <cmath>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -271,9 +270,9 @@ TEST_F(DemoTalk, TheKeeperAndTheScholarShareWhatTheyKnow) {
     ByKeys(2);
     Closes();
 
-    const std::regex roll("[1-6]");
-    ASSERT_TRUE(std::regex_match(firstThrow, roll)) << firstThrow;
-    ASSERT_TRUE(std::regex_match(secondThrow, roll)) << secondThrow;
+    auto IsRoll = [](const std::string& n) { return n.size() == 1 && n[0] >= '1' && n[0] <= '6'; };
+    ASSERT_TRUE(IsRoll(firstThrow)) << firstThrow;
+    ASSERT_TRUE(IsRoll(secondThrow)) << secondThrow;
     auto Throw = [](const std::string& n) {
         return "You throw the bones... " + n +
                (n == "6" ? "! The luck of the house is yours." : ". The house keeps its luck tonight.");

@@ -371,7 +371,7 @@ TEST_F(Conversations, SelectionWrapsWithWAndS) {
 TEST_F(Conversations, PhasesAdvanceOnlyAsTheScreenReportsProgress) {
     ResourceHandle h = AddScript(kSample);
     ASSERT_EQ(StartConversation(h), 1);
-    KeyState['1'] = 1;
+    KeyState[(u8)'1'] = 1;
     UpdateConversation();  // the opening has not been drawn yet
     EXPECT_EQ(Conversation.phase, kPhaseOpening);
     Conversation.progress = 1.0f;  // the screen drew the opening bars
@@ -384,7 +384,7 @@ TEST_F(Conversations, PhasesAdvanceOnlyAsTheScreenReportsProgress) {
     Conversation.progress = 0.5f;
     UpdateConversation();
     EXPECT_EQ(Text(), "Good evening.\nI have not seen you before.") << "nor while the text is typed out";
-    KeyState['1'] = 0;
+    KeyState[(u8)'1'] = 0;
 
     Press({'2'});
     EXPECT_EQ(Conversation.phase, kPhaseClosing);

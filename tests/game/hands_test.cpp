@@ -25,9 +25,9 @@ namespace {
 
 constexpr f32 kDegree = 0.017453292f;
 constexpr f32 kSwing = 80.0f * 0.017453292f;
-// Stand-in handles for the door sounds and two pickup sounds.
+// Stand-in handles for the door sounds and a pickup sound.
 constexpr ResourceHandle kOpening = 401, kClosing = 402, kLocked = 403, kUnlock = 404;
-constexpr ResourceHandle kKeySound = 501, kCoinSound = 502;
+constexpr ResourceHandle kCoinSound = 502;
 
 std::vector<ResourceHandle> StartedSounds() {
     std::vector<ResourceHandle> started;
@@ -251,9 +251,9 @@ TEST_F(Hands, EOpensAndClosesTheDoorWithItsSounds) {
     EXPECT_EQ(Doors.records[door].open, 1);
     EXPECT_EQ(StartedSounds(), Sounds({kOpening}));
     // Holding E does nothing more.
-    KeyState['E'] = 2;
+    KeyState[(u8)'E'] = 2;
     Ticks(20);
-    KeyState['E'] = 0;
+    KeyState[(u8)'E'] = 0;
     EXPECT_EQ(StartedSounds(), Sounds({kOpening}));
     EXPECT_FLOAT_EQ(DoorYaw(door), kSwing);
     // The opened leaf no longer crosses the ray: its collision follows the yaw.

@@ -206,9 +206,9 @@ TEST_F(DialogueScreen, AnswerRowsAndThePointer) {
     MouseDeltaY = -1.0f;
     DrawDialogueScreen();
     EXPECT_EQ(Conversation.selected, -1);
-    KeyState['S'] = 1;
+    KeyState[(u8)'S'] = 1;
     UpdateConversation();
-    KeyState['S'] = 0;
+    KeyState[(u8)'S'] = 0;
     EXPECT_EQ(Conversation.selected, 0);
     EXPECT_EQ(Conversation.pointerChoice, 0);
     // With the mouse moved but away from the answers, a selection made by keys stays.
