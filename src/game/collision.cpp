@@ -20,6 +20,7 @@ struct V3 {
 V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
+V3 operator/(V3 a, f32 s) { return {a.x / s, a.y / s, a.z / s}; }
 f32 Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 f32 Length(V3 a) { return sqrtf(Dot(a, a)); }
@@ -326,7 +327,7 @@ ContactRecord CapsuleOverlap(const f32 start[3], const f32 end[3], f32 radius) {
         V3 n = Cross(tri.v1 - tri.v0, tri.v2 - tri.v0);
         f32 nl = Length(n);
         if (nl < kEpsilon) return 0;
-        V3 faceNormal = n * (1.0f / nl);
+        V3 faceNormal = n / nl;  // divided, not scaled by 1/|n|: the last bit counts
         V3 seg = s1 - s0;
         f32 depth = -1.0f;
         V3 normal = faceNormal;
@@ -379,7 +380,12 @@ void BodySpheres(i32 entity, f32 upper[3], f32 lower[3]) {
     f32 y = e->position[1];
     lower[0] = upper[0] = e->position[0];
     lower[1] = y - kLowerSphereAboveFeet;
-    upper[1] = fminf(y - Player.cameraHeight + kUpperSphereBelowEye, lower[1]);
+    // The upper sphere follows the eye, but never sinks below where the crouched eye puts
+    // it: the dead eye, the landing dip and a step just taken (whose rise the eye height
+    // absorbs for a moment) lower the eye further, and a sphere following them would sit
+    // in the floor or block the next step. A settled crouch itself is left exact.
+    upper[1] = fminf(y - Player.cameraHeight + kUpperSphereBelowEye,
+                     y - kCrouchedEyeHeight + kUpperSphereBelowEye);
     lower[2] = upper[2] = e->position[2];
 }
 

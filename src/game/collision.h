@@ -23,11 +23,13 @@ struct ContactRecord {
 constexpr f32 kBodyRadius = 0.35f;
 constexpr f32 kUpperSphereBelowEye = 0.175f;
 constexpr f32 kLowerSphereAboveFeet = 0.85f;
+constexpr f32 kCrouchedEyeHeight = 0.95f;  // the eye above the feet of a settled crouch
 
 // The centres of the body's two spheres for the Entity at its current position and the
-// player's current camera height. The upper sphere never sinks below the lower one: a dead
-// or hard-landed eye would otherwise push it into the floor, and the push-out would then
-// shove the body about.
+// player's current camera height. The upper sphere never sinks below where the crouched
+// eye puts it: a dead or hard-landed eye, or one still absorbing a step, would otherwise
+// push it into the floor or against the next step, and the push-out would then shove the
+// body about.
 void BodySpheres(i32 entity, f32 upper[3], f32 lower[3]);
 
 // The nearest double-sided triangle hit within maximumDistance. A hit nearer than 0.0001

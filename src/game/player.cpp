@@ -30,7 +30,6 @@ i32 FootstepCounter;
 namespace {
 
 constexpr f32 kStandingEyeHeight = 1.75f;
-constexpr f32 kCrouchedEyeHeight = 0.95f;
 constexpr f32 kDeadEyeHeight = 0.5f;
 constexpr f32 kCrouchDrop = 0.8f;            // how far the feet move when crouching in the air
 constexpr f32 kStepLength = 2.0f;
@@ -134,10 +133,11 @@ void VerticalUpdate(i32 entity) {
         Player.verticalSpeed = -4.5f;
         near = 0;
     }
-    // Stepping down follows the ground only from where the feet stood on it last tick: a
-    // jump also has no vertical speed at its top, and must not snap back down from there.
+    // Stepping down follows the ground unless the feet have been in the air: the top of a
+    // jump also has no vertical speed, and must not snap back down from there. A player
+    // just created above the ground has no air time yet and is set down at once.
     i32 snap = near ? e->position[1] > g
-                    : (h < 0.5f && Player.verticalSpeed == 0.0f && Player.onGround);
+                    : (h < 0.5f && Player.verticalSpeed == 0.0f && Player.airTime == 0.0f);
     if (snap) {
         // The eye keeps its height for this tick and eases afterwards: steps feel smooth.
         Player.cameraHeight += h;

@@ -247,6 +247,25 @@ TEST_F(Collision, CapsuleCrossingAFaceGetsItsRadiusAndTheFaceNormal) {
     }
 }
 
+// The face normal is n / |n|, divided: scaling by 1 / |n| differs in the last bit for this
+// tilted triangle, and the push-out moves the player by it.
+TEST_F(Collision, CapsuleCrossingATiltedFaceGetsTheNormalDividedByItsLength) {
+    FixtureModel m;
+    AddTriangle(&m, {0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 1.75f});
+    EndCollider(&m, kMaterialStone);
+    PlaceModel(m);
+    const f32 n[3] = {0.0f, -(0.5f * 1.75f), 0.5f * 0.5f};  // (v1 - v0) x (v2 - v0)
+    const f32 length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    ASSERT_NE(n[1] * (1.0f / length), n[1] / length);  // the case tells the two apart
+    const f32 above[3] = {0.15f, -0.2f, 0.55f}, below[3] = {0.15f, 0.4f, 0.55f};
+    ContactRecord c = CapsuleOverlap(above, below, 0.35f);
+    ASSERT_EQ(c.hit, 1);
+    EXPECT_EQ(c.distance, 0.35f);
+    EXPECT_EQ(c.normal[0], n[0] / length);
+    EXPECT_EQ(c.normal[1], n[1] / length);
+    EXPECT_EQ(c.normal[2], n[2] / length);
+}
+
 TEST_F(Collision, CapsuleNearAFaceIsPushedOutByItsDepth) {
     PlaceFloor(0.0f);
     struct Case {

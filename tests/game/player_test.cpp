@@ -322,6 +322,49 @@ TEST_F(PlayerTest, StairsKeepTheEyeSmooth) {
     }
 }
 
+// Crouched, the upper sphere sits 0.775 above the feet and its bottom 0.425 above them, so
+// it, not the lower sphere, decides which steps can be walked up.
+TEST_F(PlayerTest, CrouchedStepsUpToTheUpperSphere) {
+    struct Case {
+        f32 rise;
+        bool climbs;
+    } cases[] = {{0.40f, true}, {0.42f, true}, {0.44f, false}, {0.46f, false},
+                 {0.48f, false}, {0.50f, false}, {0.52f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rise);
+        SetUp();
+        PlaceGround();
+        PlaceBox({-5, -c.rise, 1.0f}, {5, 0, 5});
+        KeyState[VK_CONTROL] = 1;
+        Ticks(40);  // the eye settles at the crouched height before walking
+        ASSERT_NEAR(Player.cameraHeight, 0.95f, 1e-4f);
+        KeyState[(u8)'W'] = 1;
+        Ticks(80);
+        EXPECT_EQ(Player.crouched, 1);
+        if (c.climbs) {
+            EXPECT_NEAR(Body().position[1], -c.rise, 1e-5f);
+            EXPECT_GT(Body().position[2], 2.0f);
+        } else {
+            EXPECT_NEAR(Body().position[1], 0.0f, 1e-5f);
+            EXPECT_LT(Body().position[2], 1.0f);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(PlayerTest, CrouchedWalksUpAFlightOfLowSteps) {
+    // Each step's rise is absorbed by the eye for a moment; the body must not follow the
+    // eye down and stall at the next riser.
+    PlaceGround();
+    for (i32 i = 0; i < 4; i++)
+        PlaceBox({-5, -0.4f * (f32)(i + 1), 1.0f + 0.45f * (f32)i}, {5, 0, 12}, kMaterialWood);
+    KeyState[VK_CONTROL] = 1;
+    Ticks(40);
+    KeyState[(u8)'W'] = 1;
+    Ticks(52);  // 2.55 units at 2.0 a second: on the top step at 2.35 only without a stall
+    EXPECT_NEAR(Body().position[1], -1.6f, 1e-5f);
+}
+
 TEST_F(PlayerTest, StepHigherThanHalfAUnitBlocks) {
     PlaceGround();
     PlaceBox({-5, -0.51f, 1.0f}, {5, 0, 5});
@@ -599,6 +642,33 @@ TEST_F(PlayerTest, CreatedAtTheOriginStandingWithFullHealth) {
     GameTime = 2.0f;
     ShowHealth();
     EXPECT_FLOAT_EQ(HealthShownUntil, 5.2f);
+}
+
+// A player put less than 0.5 above the ground stands on it after the first tick, silently;
+// higher up it falls and lands.
+TEST_F(PlayerTest, CreatedAboveTheGroundIsSetDownAtTheFirstTick) {
+    struct Case {
+        f32 height;
+        i32 ticksToGround;
+        bool landingSound;
+    } cases[] = {{0.0f, 1, false}, {0.3f, 1, false}, {0.49f, 1, false}, {0.6f, 10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SetUp();
+        PlaceGround(kMaterialWood);
+        Body().position[1] = Body().previousPosition[1] = -c.height;
+        i32 ticks = 0;
+        while (!Player.onGround && ticks < 40) {
+            Tick();
+            ticks++;
+        }
+        EXPECT_EQ(ticks, c.ticksToGround);
+        EXPECT_NEAR(Body().position[1], 0.0f, 1e-5f);  // the ground ray's hit, to its rounding
+        EXPECT_EQ(Player.verticalSpeed, 0.0f);
+        EXPECT_EQ(Sounds(), c.landingSound ? std::vector<ResourceHandle>{LandSound(kMaterialWood)}
+                                           : std::vector<ResourceHandle>{});
+        TearDown();
+    }
 }
 
 TEST_F(PlayerTest, UpdateWithoutAPlayerEntityDoesNothing) {
