@@ -7,12 +7,21 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 
 i32 PlatformOpenFile(const char* path) {
     if (!path) return -1;
     int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    return fd < 0 ? -1 : fd;
+    if (fd < 0) return -1;
+    // Only a regular file: a device name such as CON would block the first read.
+    struct _stat64 info;
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 i32 PlatformReadFile(i32 file, void* destination, i32 size) {
