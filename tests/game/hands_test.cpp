@@ -13,6 +13,7 @@
 #include "app/windowproc.h"
 #include "audio/audio.h"
 #include "collision_fixture.h"
+#include "dialogue/dialogue.h"
 #include "game/doors.h"
 #include "game/game.h"
 #include "game/inventory.h"
@@ -391,6 +392,27 @@ TEST_F(Hands, DoorsRestWhileAConversationWouldRunAndMoveWhileDead) {
     i32 door = AddDoor({-0.5f, 0, 3.0f}, 0.0f, 0);
     PlacePlayer(0, 0);
     OpenDoor(door);
+    Ticks(3);
+    const f32 started = DoorYaw(door);
+    ASSERT_GT(started, 0.0f);
+    ASSERT_LT(started, kSwing);
+    // A conversation that waits for its answer holds the swing, the target and E.
+    const ConversationState saved = Conversation;
+    Conversation.active = 1;
+    Conversation.phase = kPhaseShowing;
+    Conversation.progress = 0.0f;
+    const i32 target = Player.useTarget;
+    PlacePlayer(0, 0, 180.0f);
+    Tick({'E'});
+    Ticks(12);
+    const ConversationState during = Conversation;
+    Conversation = saved;
+    EXPECT_EQ(during.active, 1);
+    EXPECT_EQ(DoorYaw(door), started) << "no door moves while the conversation runs";
+    EXPECT_EQ(Doors.records[door].open, 1);
+    EXPECT_EQ(Player.useTarget, target) << "the last use target stays";
+    EXPECT_EQ(StartedSounds(), Sounds({kOpening}));
+    PlacePlayer(0, 0);
     Player.dead = 1;
     Ticks(12);
     EXPECT_FLOAT_EQ(DoorYaw(door), kSwing) << "the dead still see doors finish their swing";
