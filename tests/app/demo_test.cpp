@@ -68,13 +68,13 @@ std::vector<u8> SampleDemo() {
     DemoHeader h = SampleHeader();
     EXPECT_EQ(DemoWriterOpen(&w, path.c_str(), &h), 1);
     DemoInput a = {}, b = {};
-    b.keys['W'] = 1;
+    b.keys[(u8)'W'] = 1;
     b.keys[VK_LBUTTON] = 1;
     b.wheel = -1.0f;
     DemoWritePass(&w, 0.0);
     DemoWriteTick(&w, &a, &b, 111);
     DemoInput c = b;
-    c.keys['W'] = 2;
+    c.keys[(u8)'W'] = 2;
     c.deltaX = -12.0f;
     c.pointer[0] = 308;
     c.pointer[1] = 250;
@@ -112,7 +112,7 @@ TEST(DemoFile, WhatIsWrittenIsReadBackRecordByRecord) {
     EXPECT_EQ(e.kind, kDemoTick);
     EXPECT_EQ(e.hash, 111u);
     DemoApplyChanges(&e, keys, pending, &wheel, &dx, &dy, pointer);
-    EXPECT_EQ(keys['W'], 1);
+    EXPECT_EQ(keys[(u8)'W'], 1);
     EXPECT_EQ(keys[VK_LBUTTON], 1);
     EXPECT_EQ(wheel, -1.0f);
     ASSERT_EQ(DemoNextEvent(&r, &e), 1);
@@ -120,7 +120,7 @@ TEST(DemoFile, WhatIsWrittenIsReadBackRecordByRecord) {
     EXPECT_EQ(e.renderAlpha, 0.5f);
     EXPECT_EQ(e.hash, 222u);
     DemoApplyChanges(&e, keys, pending, &wheel, &dx, &dy, pointer);
-    EXPECT_EQ(keys['W'], 2);
+    EXPECT_EQ(keys[(u8)'W'], 2);
     EXPECT_EQ(keys[VK_LBUTTON], 1) << "unchanged keys are not written and keep their value";
     EXPECT_EQ(dx, -12.0f);
     EXPECT_EQ(dy, 0.0f);
@@ -327,7 +327,7 @@ f32 gDrift = 0;
 
 void SeeTick() {
     GameTime += gDrift;
-    gSeen.push_back({KeyState['W'], KeyState['E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], -1, WallClock});
+    gSeen.push_back({KeyState[(u8)'W'], KeyState[(u8)'E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], -1, WallClock});
     // As the game does with the click that captures the mouse.
     if (KeyState[VK_LBUTTON] && !MouseCaptured) {
         MouseCaptured = 1;
@@ -335,7 +335,7 @@ void SeeTick() {
     }
 }
 void SeeFrame() {
-    gSeen.push_back({KeyState['W'], KeyState['E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], RenderAlpha, WallClock});
+    gSeen.push_back({KeyState[(u8)'W'], KeyState[(u8)'E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], RenderAlpha, WallClock});
 }
 i32 StartNothing() { return 1; }
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr f32 kDegree = 0.017453292f;
-
 i32 AlreadyStarted() { return 1; }
 void NoFrame() {}
 
