@@ -11,7 +11,8 @@
 //   --settings FILE reads FILE instead of the run directory's settings.ini (the switches
 //   TEXTURE_INTERPOLATION, LIGHT_DITHERING, LIGHT_FLARES).
 //   --hashes prints a hash of every timed frame's pixels ("hash: PATH INDEX HEX"), so that
-//   two builds can be shown to draw the same pictures along the paths.
+//   two builds can be shown to draw the same pictures along the paths; the F1 text panel,
+//   which shows the build date, is then switched off.
 // Output, one line per path for scripts:
 //   result: path=walk size=640x480 threads=1 frames=329 median_ms=.. p95_ms=.. mean_ms=.. mpx_per_s=..
 // The doors stand open (the walk passes through them); time and lights stay at start-up.
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
     }
     RenderAlpha = 1.0f;
     MouseCaptured = 0;
+    if (hashes) ShowDebugInfo = 0;
 
     const f64 megapixels = (f64)FramebufferWidth * (f64)FramebufferHeight / 1.0e6;
     for (const std::string& file : paths) {

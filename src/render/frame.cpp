@@ -20,6 +20,7 @@
 #include "render/hud.h"
 #include "render/models.h"
 #include "render/occlusion.h"
+#include "render/order.h"
 #include "render/visibility.h"
 
 f32* DepthBuffer;
@@ -149,11 +150,7 @@ void RenderFrame(void) {
     const i32 skyLast = !Wireframe && !ShowColliders;
     BeginBands();
     if (!skyLast) DrawSkyInBands(0);
-    for (i32 i = 0; i < DrawList.count; i++) {
-        const DrawItem* item = &DrawList.items[i];
-        if (IsOccluded(item->worldBox)) continue;
-        DrawModel(item->entity, &item->pose, item->area);
-    }
+    DrawListedModels();
     if (skyLast) DrawSkyInBands(1);
     SortTranslucent(Translucents.triangles, Translucents.count);
     DrawTranslucent();

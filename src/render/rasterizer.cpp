@@ -25,6 +25,8 @@
 #include "render/rasterizer.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/framebuffer.h"
 #include "app/settings.h"
@@ -45,6 +47,10 @@ const f32 LightDitherMatrix[4][4] = {
 };
 
 namespace {
+
+u16* DrawOrderTags;  // one per pixel, read only where the depth is not 0
+size_t DrawOrderCapacity;
+i32 CurrentDrawOrder = -1;
 
 // Truncation toward zero; out-of-range values give INT_MIN instead of undefined behaviour.
 inline i32 TruncToInt(f32 x) {
@@ -135,12 +141,13 @@ inline u16 Filtered(const Texture* texture, f32 u, f32 v) {
     return (u16)(0x8000 | channels[0] << 10 | channels[1] << 5 | channels[2]);
 }
 
-template <bool kFiltered, bool kDither, bool kBlend>
-void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, f32 w, f32 uw,
+template <bool kFiltered, bool kDither, bool kBlend, bool kOrdered = false>
+void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, u16 order, f32 w, f32 uw,
               f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
     const i32 width = FramebufferWidth;
     u16* colour = Framebuffer + (size_t)y * (size_t)width;
     f32* depth = DepthBuffer + (size_t)y * (size_t)width;
+    u16* tags = kOrdered ? DrawOrderTags + (size_t)y * (size_t)width : nullptr;
     const u16* pixels = texture->pixels;
     const f32 texW = texture->widthF, texH = texture->heightF;
     const i32 maskW = texture->widthMask, maskH = texture->heightMask, shift = texture->widthShift;
@@ -150,7 +157,9 @@ void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, 
     const u8* lumBlend = Lum[blend];
     const f32* dither = LightDitherMatrix[y & 3];
     for (; x < end; x++) {
-        if (depth[x] >= w) {
+        f32 stored = depth[x];
+        // Ordered: an exactly equal depth is won by the lower order (never an empty pixel).
+        if (stored >= w && !(kOrdered && w == stored && stored != 0.0f && order < tags[x])) {
             w += sw;
             uw += su;
             vw += sv;
@@ -184,6 +193,7 @@ void FillSpan(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, 
             } else {
                 colour[x] = (u16)(0x8000 | red << 10 | green << 5 | blue);
                 depth[x] = w;
+                if (kOrdered) tags[x] = order;
             }
         }
         w += sw;
@@ -217,12 +227,14 @@ inline __m128i Select4i(__m128i mask, __m128i yes, __m128i no) {
 // rounds as divss does), the products, the floors and the shading row, each done as the
 // scalar code does it. Texels are fetched for all four (the masked index stays inside the
 // texture) and only the pixels that pass the depth test and have bit 15 are written.
-template <bool kDither>
-void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, f32 w, f32 uw,
-                     f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
+template <bool kDither, bool kOrdered = false>
+void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, u16 order, f32 w,
+                     f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
     const i32 width = FramebufferWidth;
     u16* colour = Framebuffer + (size_t)y * (size_t)width;
     f32* depth = DepthBuffer + (size_t)y * (size_t)width;
+    u16* tags = kOrdered ? DrawOrderTags + (size_t)y * (size_t)width : nullptr;
+    const __m128i orderLanes = _mm_set1_epi32(order);
     const u16* pixels = texture->pixels;
     const __m128 texW = _mm_set1_ps(texture->widthF), texH = _mm_set1_ps(texture->heightF);
     const __m128i maskW = _mm_set1_epi32(texture->widthMask), maskH = _mm_set1_epi32(texture->heightMask);
@@ -244,15 +256,31 @@ void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         _MM_TRANSPOSE4_PS(q0, q1, q2, q3);  // now w, u w, v w and darkness w of the four
         const __m128 ws = q0;
         // !(depth >= w), as the scalar test; at the span's end only the lanes before it.
-        __m128 draw;
+        __m128 draw, stored;
+        __m128i storedTags = _mm_setzero_si128();
         i32 valid = end - x;
         if (valid >= 4) {
-            draw = _mm_cmpnge_ps(_mm_loadu_ps(depth + x), ws);
+            stored = _mm_loadu_ps(depth + x);
+            draw = _mm_cmpnge_ps(stored, ws);
+            if (kOrdered)
+                storedTags = _mm_unpacklo_epi16(_mm_loadl_epi64((const __m128i*)(tags + x)), _mm_setzero_si128());
         } else {
-            alignas(16) f32 stored[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            alignas(16) i32 inside[4] = {0, 0, 0, 0};
-            for (i32 k = 0; k < valid; k++) stored[k] = depth[x + k], inside[k] = -1;
-            draw = _mm_and_ps(_mm_cmpnge_ps(_mm_load_ps(stored), ws), _mm_load_ps((const f32*)inside));
+            alignas(16) f32 lanes[4];
+            alignas(16) i32 inside[4], laneTags[4];
+            for (i32 k = 0; k < 4; k++) {
+                lanes[k] = k < valid ? depth[x + k] : 0.0f;
+                inside[k] = k < valid ? -1 : 0;
+                laneTags[k] = kOrdered && k < valid ? tags[x + k] : 0;
+            }
+            stored = _mm_load_ps(lanes);
+            draw = _mm_and_ps(_mm_cmpnge_ps(stored, ws), _mm_load_ps((const f32*)inside));
+            if (kOrdered) storedTags = _mm_load_si128((const __m128i*)laneTags);
+        }
+        if (kOrdered) {
+            // Lanes past the span's end hold tag 0, which no order is below.
+            __m128 tie = _mm_and_ps(_mm_cmpeq_ps(ws, stored), _mm_cmpneq_ps(stored, _mm_setzero_ps()));
+            tie = _mm_and_ps(tie, _mm_castsi128_ps(_mm_cmplt_epi32(orderLanes, storedTags)));
+            draw = _mm_or_ps(draw, tie);
         }
         if (!_mm_movemask_ps(draw)) continue;
         __m128 z = _mm_div_ps(one, ws);
@@ -284,24 +312,32 @@ void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
             i32 r = shadeRow[k];
             colour[x + k] = (u16)(red[r + ((texel >> 10) & 31)] | green[r + ((texel >> 5) & 31)] | blue[r + (texel & 31)]);
             depth[x + k] = wLanes[k];
+            if (kOrdered) tags[x + k] = order;
         }
     }
 }
 #endif
 
-typedef void (*SpanFiller)(i32, i32, i32, const Texture*, u8, u8, f32, f32, f32, f32, f32, f32, f32, f32);
+typedef void (*SpanFiller)(i32, i32, i32, const Texture*, u8, u8, u16, f32, f32, f32, f32, f32, f32, f32, f32);
 
+// Indexed by SpanVariant: 8 ordered, 4 filtered, 2 dithered, 1 blended (never ordered).
 #if defined(__SSE2__)
-const SpanFiller kSpanFillers[8] = {
-    FillSpanOpaque4<false>,      FillSpan<false, false, true>, FillSpanOpaque4<true>,
-    FillSpan<false, true, true>, FillSpan<true, false, false>, FillSpan<true, false, true>,
-    FillSpan<true, true, false>, FillSpan<true, true, true>,
+const SpanFiller kSpanFillers[16] = {
+    FillSpanOpaque4<false>,             FillSpan<false, false, true>,       FillSpanOpaque4<true>,
+    FillSpan<false, true, true>,        FillSpan<true, false, false>,       FillSpan<true, false, true>,
+    FillSpan<true, true, false>,        FillSpan<true, true, true>,         FillSpanOpaque4<false, true>,
+    FillSpan<false, false, true>,       FillSpanOpaque4<true, true>,        FillSpan<false, true, true>,
+    FillSpan<true, false, false, true>, FillSpan<true, false, true>,        FillSpan<true, true, false, true>,
+    FillSpan<true, true, true>,
 };
 #else
-const SpanFiller kSpanFillers[8] = {
-    FillSpan<false, false, false>, FillSpan<false, false, true>, FillSpan<false, true, false>,
-    FillSpan<false, true, true>,   FillSpan<true, false, false>, FillSpan<true, false, true>,
-    FillSpan<true, true, false>,   FillSpan<true, true, true>,
+const SpanFiller kSpanFillers[16] = {
+    FillSpan<false, false, false>,       FillSpan<false, false, true>,       FillSpan<false, true, false>,
+    FillSpan<false, true, true>,         FillSpan<true, false, false>,       FillSpan<true, false, true>,
+    FillSpan<true, true, false>,         FillSpan<true, true, true>,         FillSpan<false, false, false, true>,
+    FillSpan<false, false, true>,        FillSpan<false, true, false, true>, FillSpan<false, true, true>,
+    FillSpan<true, false, false, true>,  FillSpan<true, false, true>,        FillSpan<true, true, false, true>,
+    FillSpan<true, true, true>,
 };
 #endif
 
@@ -323,12 +359,26 @@ inline void EdgeAt(const EdgePoint* from, const EdgePoint* to, f32 t, EdgePoint*
 
 u16 SampleFiltered(const Texture* texture, f32 u, f32 v) { return Filtered(texture, u, v); }
 
+i32 PrepareDrawOrder(size_t pixels) {
+    if (pixels > DrawOrderCapacity) {
+        u16* grown = (u16*)realloc(DrawOrderTags, sizeof(u16) * pixels);
+        if (!grown) return 0;
+        // Zero, so that no tag is ever read before it is written.
+        memset(grown, 0, sizeof(u16) * pixels);
+        DrawOrderTags = grown;
+        DrawOrderCapacity = pixels;
+    }
+    return 1;
+}
+
+void SetDrawOrder(i32 order) { CurrentDrawOrder = order >= 0 && order <= kMaxDrawOrder ? order : -1; }
+
 namespace {
 
 // The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
 // filler (filtered, dithered, blended).
-inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, const EdgePoint* a,
-                        const EdgePoint* b) {
+inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order,
+                        const EdgePoint* a, const EdgePoint* b) {
     if (a->x > b->x) {
         const EdgePoint* swap = a;
         a = b;
@@ -348,8 +398,8 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     alignas(16) f32 start[4], step[4];
     _mm_store_ps(start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
     _mm_store_ps(step, _mm_div_ps(delta, _mm_set1_ps(span)));
-    kSpanFillers[variant](y, first, end, texture, tint, blend, start[0], start[1], start[2], start[3], step[0],
-                          step[1], step[2], step[3]);
+    kSpanFillers[variant](y, first, end, texture, tint, blend, order, start[0], start[1], start[2], start[3],
+                          step[0], step[1], step[2], step[3]);
 #else
     f32 w = a->w + (b->w - a->w) * f;
     f32 uw = a->uw + (b->uw - a->uw) * f;
@@ -359,19 +409,22 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     f32 su = (b->uw - a->uw) / span;
     f32 sv = (b->vw - a->vw) / span;
     f32 sd = (b->dw - a->dw) / span;
-    kSpanFillers[variant](y, first, end, texture, tint, blend, w, uw, vw, dw, sw, su, sv, sd);
+    kSpanFillers[variant](y, first, end, texture, tint, blend, order, w, uw, vw, dw, sw, su, sv, sd);
 #endif
 }
 
 inline i32 SpanVariant(u8 blend) {
-    return (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
+    i32 ordered = !blend && CurrentDrawOrder >= 0 ? 8 : 0;
+    return ordered | (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
 }
+
+inline u16 OrderTag(void) { return (u16)(CurrentDrawOrder >= 0 ? CurrentDrawOrder : 0); }
 
 }  // namespace
 
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
     if (tint > 63) tint = 63;  // the tint tables have 64 rows
-    SpanBetween(y, texture, tint, blend, SpanVariant(blend), a, b);
+    SpanBetween(y, texture, tint, blend, SpanVariant(blend), OrderTag(), a, b);
 }
 
 i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
@@ -393,6 +446,7 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     out->tint = tint > 63 ? 63 : tint;  // the tint tables have 64 rows
     out->blend = blend;
     out->variant = (u8)SpanVariant(blend);
+    out->order = OrderTag();
     out->first = first;
     out->split = split;
     out->end = end;
@@ -418,7 +472,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
         f32 centre = (f32)y + 0.5f;
         EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), &longEdge);
         EdgeAt(&t->top, &t->mid, (centre - t->y0) / (t->y1 - t->y0), &shortEdge);
-        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, &longEdge, &shortEdge);
+        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, t->order, &longEdge, &shortEdge);
     }
     i32 lower = t->split < t->first ? t->first : t->split;
     begin = lower > rowBegin ? lower : rowBegin;
@@ -427,7 +481,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
         f32 centre = (f32)y + 0.5f;
         EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), &longEdge);
         EdgeAt(&t->mid, &t->bottom, (centre - t->y1) / (t->y2 - t->y1), &shortEdge);
-        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, &longEdge, &shortEdge);
+        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, t->order, &longEdge, &shortEdge);
     }
 }
 

@@ -29,6 +29,7 @@ void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
 struct TriangleSetup {
     const Texture* texture;
     u8 tint, blend, variant;
+    u16 order;
     i32 first, split, end;
     f32 y0, y1, y2;
     EdgePoint top, mid, bottom;
@@ -42,6 +43,17 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
 // from the corners alone, so drawing a triangle in several row ranges gives the same pixels
 // as drawing it whole.
 void DrawTriangleRows(const TriangleSetup* setup, i32 rowBegin, i32 rowEnd);
+
+// Ordered drawing: while an order is set (0 .. kMaxDrawOrder), opaque triangles write it
+// into a tag per pixel beside their depth, and an opaque pixel at exactly the stored depth
+// is drawn over when its order is lower than the stored tag (never over an empty pixel).
+// The pixels are then those of drawing the triangles sorted by order, with the strict depth
+// test, whatever order they come in, as long as the triangles of one order keep theirs.
+constexpr i32 kMaxDrawOrder = 65534;
+// Makes the tags ready for a frame of the given pixel count; 0 when they cannot be had.
+i32 PrepareDrawOrder(size_t pixels);
+// The order of the triangles drawn from now on; -1 ends ordered drawing.
+void SetDrawOrder(i32 order);
 
 // Fills row y between two edge points (either order), both ends inclusive.
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b);

@@ -2,9 +2,11 @@
 // blending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "app/framebuffer.h"
 #include "app/settings.h"
@@ -29,7 +31,11 @@ class Rasterizer : public ::testing::Test {
   protected:
     void SetUp() override { UseScreen(kW, kH); }
     void TearDown() override { RestoreDefaults(); }
-    const Texture* Tex(TexelFill fill, i32 size = 64) { return &Textures.records[MakeTexture(size, size, fill)]; }
+    // The handle first: making the texture may move the table.
+    const Texture* Tex(TexelFill fill, i32 size = 64) {
+        ResourceHandle h = MakeTexture(size, size, fill);
+        return &Textures.records[h];
+    }
     u16 Pixel(i32 x, i32 y) const { return Framebuffer[y * kW + x]; }
     f32 Depth(i32 x, i32 y) const { return DepthBuffer[y * kW + x]; }
     void Clear() {
@@ -207,4 +213,60 @@ TEST_F(Rasterizer, BlendLevel56OverBlackRoundsAndKeepsDepth) {
     // An opaque surface behind the translucent one still draws over it.
     Spot(t, 5, 5, 0, 0, 0.0f, 0, 5.0f);
     EXPECT_EQ(Pixel(5, 5), src);
+}
+
+// ---- Ordered drawing: any drawing order gives the picture of drawing by order ----
+
+namespace {
+
+u16 Red(i32, i32) { return (u16)(0x8000 | 31 << 10); }
+u16 Green(i32, i32) { return (u16)(0x8000 | 31 << 5); }
+
+struct Layer {
+    TexelFill fill;
+    f32 z;
+    i32 order;
+};
+
+// A screen-filling quad of one texture at one depth, with a darkness slope along x.
+void Quad(const Texture* t, f32 z) {
+    RasterVertex a = {-2, -2, z, 0, 0, 0.1f}, b = {kW + 2.0f, -2, z, 1, 0, 0.6f};
+    RasterVertex c = {kW + 2.0f, kH + 2.0f, z, 1, 1, 0.6f}, d = {-2, kH + 2.0f, z, 0, 1, 0.1f};
+    DrawTriangle(t, 40, 0, &a, &b, &c);
+    DrawTriangle(t, 40, 0, &a, &c, &d);
+}
+
+}  // namespace
+
+TEST_F(Rasterizer, OrderedDrawingInAnyOrderGivesThePictureOfOrder) {
+    // Red and green at exactly the same depth (red listed first wins), the holed white one
+    // nearer but letting both through every other column, grey behind all.
+    const Layer layers[] = {{Red, 2.0f, 0}, {Green, 2.0f, 1}, {Holes, 1.5f, 2}, {Grey, 3.0f, 3}};
+    const i32 n = 4;
+    ResourceHandle textures[n];
+    for (i32 k = 0; k < n; k++) textures[k] = MakeTexture(4, 4, layers[k].fill);
+    ASSERT_TRUE(PrepareDrawOrder((size_t)kW * kH));
+    for (i32 variant = 0; variant < 4; variant++) {
+        Settings.textureInterpolation = variant & 1;
+        Settings.lightDithering = variant >> 1;
+        Clear();
+        for (i32 k = 0; k < n; k++) Quad(&Textures.records[textures[k]], layers[k].z);
+        std::vector<u16> expected(Framebuffer, Framebuffer + kW * kH);
+        std::vector<f32> expectedDepth(DepthBuffer, DepthBuffer + kW * kH);
+        // Column 12 lies under a hole: the red quad, listed first, wins the tie with green.
+        ASSERT_GT(Pixel(12, 5) >> 10 & 31, 0);
+        ASSERT_EQ(Pixel(12, 5) >> 5 & 31, 0);
+        i32 sequence[] = {0, 1, 2, 3};
+        do {
+            Clear();
+            for (i32 k = 0; k < n; k++) {
+                SetDrawOrder(layers[sequence[k]].order);
+                Quad(&Textures.records[textures[sequence[k]]], layers[sequence[k]].z);
+            }
+            SetDrawOrder(-1);
+            EXPECT_TRUE(std::vector<u16>(Framebuffer, Framebuffer + kW * kH) == expected)
+                << "variant " << variant << ", drawn " << sequence[0] << sequence[1] << sequence[2] << sequence[3];
+            EXPECT_TRUE(std::vector<f32>(DepthBuffer, DepthBuffer + kW * kH) == expectedDepth);
+        } while (std::next_permutation(sequence, sequence + n));
+    }
 }

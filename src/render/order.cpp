@@ -1,0 +1,108 @@
+// The order the listed models are drawn in: nearest first, with the picture of list order.
+#include "render/order.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/framebuffer.h"
+#include "content/resources.h"
+#include "game/state.h"
+#include "render/camera.h"
+#include "render/models.h"
+#include "render/occlusion.h"
+#include "render/rasterizer.h"
+#include "render/visibility.h"
+
+namespace {
+
+struct ItemOrder {
+    i32 item;          // index in the DrawList
+    i32 outsideArea;   // 0 for the camera's area
+    f32 distance;      // squared, from the eye to the nearest point of the world box
+    i32 firstTranslucent, translucentCount;
+};
+
+// Scratch kept from frame to frame.
+ItemOrder* Orders;
+i32 OrderCapacity;
+TranslucentTriangle* TranslucentScratch;
+i32 TranslucentScratchCapacity;
+
+template <typename T>
+i32 Grow(T** buffer, i32* capacity, i32 needed) {
+    if (needed <= *capacity) return 1;
+    T* grown = (T*)realloc((void*)*buffer, sizeof(T) * (size_t)needed);
+    if (!grown) return 0;
+    *buffer = grown;
+    *capacity = needed;
+    return 1;
+}
+
+f32 BoxDistance(const f32 box[6]) {
+    f32 sum = 0.0f;
+    for (i32 k = 0; k < 3; k++) {
+        f32 p = Camera.position[k];
+        f32 d = p < box[k] ? box[k] - p : (p > box[k + 3] ? p - box[k + 3] : 0.0f);
+        sum += d * d;
+    }
+    return sum;
+}
+
+void DrawInListOrder(void) {
+    for (i32 i = 0; i < DrawList.count; i++) {
+        const DrawItem* item = &DrawList.items[i];
+        if (IsOccluded(item->worldBox)) continue;
+        DrawModel(item->entity, &item->pose, item->area);
+    }
+}
+
+}  // namespace
+
+void DrawListedModels(void) {
+    const i32 count = DrawList.count;
+    const size_t pixels = (size_t)FramebufferWidth * (size_t)FramebufferHeight;
+    if (Wireframe || ShowColliders || count > kMaxDrawOrder || !Grow(&Orders, &OrderCapacity, count) ||
+        !PrepareDrawOrder(pixels)) {
+        DrawInListOrder();
+        return;
+    }
+    for (i32 i = 0; i < count; i++) {
+        Orders[i].item = i;
+        Orders[i].outsideArea = DrawList.items[i].area != CameraArea;
+        Orders[i].distance = BoxDistance(DrawList.items[i].worldBox);
+        Orders[i].translucentCount = 0;
+    }
+    std::stable_sort(Orders, Orders + count, [](const ItemOrder& a, const ItemOrder& b) {
+        if (a.outsideArea != b.outsideArea) return a.outsideArea < b.outsideArea;
+        return a.distance < b.distance;
+    });
+    const i32 translucentStart = Translucents.count;
+    for (i32 k = 0; k < count; k++) {
+        ItemOrder* order = &Orders[k];
+        const DrawItem* item = &DrawList.items[order->item];
+        order->firstTranslucent = Translucents.count;
+        if (IsOccluded(item->worldBox)) continue;
+        SetDrawOrder(order->item);
+        DrawModel(item->entity, &item->pose, item->area);
+        order->translucentCount = Translucents.count - order->firstTranslucent;
+    }
+    SetDrawOrder(-1);
+
+    // Each model appended its translucent triangles in one run: put the runs back in list order.
+    const i32 appended = Translucents.count - translucentStart;
+    if (appended <= 0) return;
+    if (!Grow(&TranslucentScratch, &TranslucentScratchCapacity, appended)) {
+        // Without room to reorder, keep what was drawn: only the order among equal keys differs.
+        return;
+    }
+    std::stable_sort(Orders, Orders + count, [](const ItemOrder& a, const ItemOrder& b) { return a.item < b.item; });
+    i32 out = 0;
+    for (i32 i = 0; i < count; i++) {
+        if (!Orders[i].translucentCount) continue;
+        memcpy(&TranslucentScratch[out], &Translucents.triangles[Orders[i].firstTranslucent],
+               sizeof(TranslucentTriangle) * (size_t)Orders[i].translucentCount);
+        out += Orders[i].translucentCount;
+    }
+    memcpy(&Translucents.triangles[translucentStart], TranslucentScratch, sizeof(TranslucentTriangle) * (size_t)out);
+}
