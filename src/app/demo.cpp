@@ -517,7 +517,8 @@ void DemoAttach(MainLoop* loop) {
 
 static void SendScriptInput(void) {
     InputScript& s = S.script;
-    while (s.next < s.count && s.events[s.next].time <= S.virtualNow) {
+    // A microsecond of grace: the script's sums and the loop's schedule round apart.
+    while (s.next < s.count && s.events[s.next].time <= S.virtualNow + 1e-6) {
         const ScriptEvent& e = s.events[s.next++];
         ClientPoint c = ClientCentre();
         i32 x = c.x + e.moveX, y = c.y + e.moveY;
@@ -641,9 +642,14 @@ i32 DemoFinish(void) {
     i32 code = 0;
     if (S.recording) {
         S.recording = 0;
+        u32 passes = S.writer.passes;
         if (!DemoWriterClose(&S.writer)) {
             Print(0, "%s: could not be written completely", S.recordPath);
             code = kExitNotWritten;
+        } else if (S.scripted && passes == 0) {
+            // A script that never ran (the game did not start) made no demo worth keeping.
+            Print(0, "%s: nothing recorded: the game did not start", S.recordPath);
+            code = kExitRefused;
         }
     }
     if (S.playing) {

@@ -1,6 +1,7 @@
 // Input scripts: timed lines of keys and mouse turned into window messages.
 #include "app/inputscript.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -8,7 +9,8 @@
 #include "content/loading.h"
 #include "platform/platform.h"
 
-static const f64 kTapSeconds = 0.08;
+// About the 80 ms people hold a key for, and a whole number of ticks at 40 a second.
+static const f64 kTapSeconds = 0.075;
 static const f64 kTurnStep = 1.0 / 60.0;
 static const size_t kMaxScriptBytes = 1 << 20;
 static const i32 kMaxEvents = 1 << 20;
@@ -80,11 +82,12 @@ struct Parser {
     }
 };
 
-// A non-negative duration or any number, as a word allows.
+// A number as written, to the microsecond: the float the parser gives is rounded back to
+// its decimals, so that times added up line by line fall on the ticks they name.
 i32 Number(const char* word, f64* value) {
     f32 v = 0;
     if (!word || !ParseFloat(word, -1, &v)) return 0;
-    *value = v;
+    *value = round((f64)v * 1e6) / 1e6;
     return 1;
 }
 

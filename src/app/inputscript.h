@@ -5,16 +5,18 @@
 // starts at 0 and the commands that take time move it on:
 //   wait SECONDS                nothing happens for that long
 //   down KEY... / up KEY...     the keys go down / come up now
-//   tap KEY...                  down now, up after 0.08 s (moves the clock by 0.08)
+//   tap KEY...                  down now, up after 0.075 s (moves the clock by 0.075)
 //   hold SECONDS KEY...         down now, up after SECONDS (moves the clock by SECONDS)
 //   look DX DY                  one pointer movement of DX, DY pixels (right, down positive)
 //   turn SECONDS DX DY          the same movement spread evenly over SECONDS, one
 //                               movement per 1/60 s (moves the clock)
-//   click [left|right|middle]   the button down now, up after 0.08 s (default left)
+//   click [left|right|middle]   the button down now, up after 0.075 s (default left)
 //   wheel NOTCHES               the wheel turned (forward positive; fractions allowed)
 // Keys: A-Z, 0-9, SPACE, SHIFT, CTRL, ALT, ESCAPE, ENTER, BACKSPACE, TAB, UP, DOWN, LEFT,
 // RIGHT, F1-F12, ADD (keypad +), LBRACKET ([), RBRACKET (]). The script ends at the clock
-// after its last line.
+// after its last line. Times are taken to the microsecond, and an event falls in the first
+// pass of the main loop at or after it (within a microsecond), so a script whose times are
+// whole ticks runs every key for a fixed number of ticks whatever came before.
 #pragma once
 
 #include "platform/types.h"

@@ -1,11 +1,14 @@
 // A fingerprint of the simulation's state after a tick.
 #include "game/snapshot.h"
 
+#include <string.h>
+
 #include "app/clock.h"
 #include "app/hash.h"
 #include "app/input.h"
 #include "app/settings.h"
 #include "content/resources.h"
+#include "dialogue/dialogue.h"
 #include "game/player.h"
 #include "game/state.h"
 
@@ -81,5 +84,21 @@ u64 GameStateHash(void) {
     s.Add(p.targetSelection);
     s.Add(CrouchLock);
     s.Add(FootstepCounter);
+
+    const ConversationState& c = Conversation;
+    s.Add(c.active);
+    s.Add(c.dialogue);
+    s.Add(c.phase);
+    s.Add(c.phaseStart);
+    s.Add(c.choiceCount);
+    s.Add(c.selected);
+    s.h = Fnv1a(s.h, c.text, (size_t)(c.textLength > 0 && c.textLength < kConversationTextSize ? c.textLength : 0));
+    s.Add(Variables.count);
+    for (i32 i = 0; i < Variables.count; i++) {
+        const Variable& v = Variables.entries[i];
+        s.h = Fnv1a(s.h, v.name, strnlen(v.name, sizeof v.name));
+        s.h = Fnv1a(s.h, "=", 1);
+        s.h = Fnv1a(s.h, v.value, strnlen(v.value, sizeof v.value));
+    }
     return s.h;
 }

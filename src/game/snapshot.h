@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 // Hash of everything a tick moves: time, field of view, mouse capture, switches, every
-// entity's place and health, the doors, the player's motion and inventory. Equal states
-// give equal values; fields are taken one by one, so padding never counts.
+// entity's place and health, the doors, the player's motion and inventory, the
+// conversation and the variable store. Equal states give equal values; fields are taken
+// one by one, so padding never counts.
 u64 GameStateHash(void);

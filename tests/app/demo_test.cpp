@@ -250,7 +250,7 @@ struct ScriptCase {
 
 TEST(InputScript, LinesBecomeTimedMessages) {
     const ScriptCase cases[] = {
-        {"wait 1.5\ntap E\n", {{1.5, WM_KEYDOWN, 'E', 0, 0, 0}, {1.58, WM_KEYUP, 'E', 0, 0, 0}}, 1.58},
+        {"wait 1.5\ntap E\n", {{1.5, WM_KEYDOWN, 'E', 0, 0, 0}, {1.575, WM_KEYUP, 'E', 0, 0, 0}}, 1.575},
         {"hold 2 W SHIFT # run\n",
          {{0, WM_KEYDOWN, 'W', 0, 0, 0}, {0, WM_KEYDOWN, VK_SHIFT, 0, 0, 0},
           {2, WM_KEYUP, 'W', 0, 0, 0}, {2, WM_KEYUP, VK_SHIFT, 0, 0, 0}}, 2},
@@ -258,11 +258,11 @@ TEST(InputScript, LinesBecomeTimedMessages) {
         {"look 10 -3\n", {{0, WM_MOUSEMOVE, 0, 10, -3, 0}}, 0},
         {"turn 0.05 10 0\n",
          {{0, WM_MOUSEMOVE, 0, 3, 0, 0}, {1.0 / 60, WM_MOUSEMOVE, 0, 4, 0, 0}, {2.0 / 60, WM_MOUSEMOVE, 0, 3, 0, 0}}, 0.05},
-        {"click right\n", {{0, WM_RBUTTONDOWN, 0, 0, 0, 0}, {0.08, WM_RBUTTONUP, 0, 0, 0, 0}}, 0.08},
+        {"click right\n", {{0, WM_RBUTTONDOWN, 0, 0, 0, 0}, {0.075, WM_RBUTTONUP, 0, 0, 0, 0}}, 0.075},
         {"wheel -1\n", {{0, WM_MOUSEWHEEL, (u64)(u16)(i16)-120 << 16, 0, 0, 0}}, 0},
         {"tap F11 LBRACKET 7\n",
          {{0, WM_KEYDOWN, VK_F11, 0, 0, 0}, {0, WM_KEYDOWN, VK_OEM_4, 0, 0, 0}, {0, WM_KEYDOWN, '7', 0, 0, 0},
-          {0.08, WM_KEYUP, VK_F11, 0, 0, 0}, {0.08, WM_KEYUP, VK_OEM_4, 0, 0, 0}, {0.08, WM_KEYUP, '7', 0, 0, 0}}, 0.08},
+          {0.075, WM_KEYUP, VK_F11, 0, 0, 0}, {0.075, WM_KEYUP, VK_OEM_4, 0, 0, 0}, {0.075, WM_KEYUP, '7', 0, 0, 0}}, 0.075},
         // A key held across later lines comes up in time order among them.
         {"hold 1 W\nwait -0\n", {{0, WM_KEYDOWN, 'W', 0, 0, 0}, {1, WM_KEYUP, 'W', 0, 0, 0}}, 1},
         {"# nothing\n\n   \n", {}, 0},
