@@ -354,6 +354,15 @@ protected:
         Settings = DefaultSettings();
         gDrift = 0;
         unlink(path.c_str());
+        // The input and clocks as a fresh process has them, for whatever runs next.
+        memset(KeyState, 0, sizeof KeyState);
+        memset(KeyUpPending, 0, sizeof KeyUpPending);
+        MouseDeltaX = MouseDeltaY = MouseWheel = 0;
+        MousePosition[0] = MousePosition[1] = 0;
+        MouseCaptured = 0;
+        GameTime = TickLength = RenderAlpha = 0;
+        WallClock = 0;
+        HeadlessReset();
     }
 
     // A fresh process: headless window, no input, clocks at 0.
@@ -362,6 +371,7 @@ protected:
         HeadlessReset();
         Settings = DefaultSettings();
         memset(KeyState, 0, sizeof KeyState);
+        memset(KeyUpPending, 0, sizeof KeyUpPending);
         MouseDeltaX = MouseDeltaY = MouseWheel = 0;
         MousePosition[0] = MousePosition[1] = 0;
         MouseCaptured = 0;
