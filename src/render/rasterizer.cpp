@@ -300,17 +300,22 @@ void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         __m128 s = _mm_mul_ps(d, rows);
         __m128i shade = Select4i(_mm_castps_si128(_mm_cmplt_ps(s, rows)), _mm_cvttps_epi32(s), lastRow);
         shade = _mm_and_si128(shade, _mm_castps_si128(_mm_cmpgt_ps(s, zero)));
-        alignas(16) i32 shadeRow[4];
-        _mm_store_si128((__m128i*)shadeRow, _mm_slli_epi32(shade, 5));
+        // The four texels, then the three table indices of each: shading row * 32 + channel.
+        __m128i texels = _mm_setr_epi32(pixels[index[0]], pixels[index[1]], pixels[index[2]], pixels[index[3]]);
+        __m128i rowBase = _mm_slli_epi32(shade, 5);
+        const __m128i channel = _mm_set1_epi32(31);
+        alignas(16) i32 redIndex[4], greenIndex[4], blueIndex[4];
+        _mm_store_si128((__m128i*)redIndex, _mm_add_epi32(rowBase, _mm_and_si128(_mm_srli_epi32(texels, 10), channel)));
+        _mm_store_si128((__m128i*)greenIndex, _mm_add_epi32(rowBase, _mm_and_si128(_mm_srli_epi32(texels, 5), channel)));
+        _mm_store_si128((__m128i*)blueIndex, _mm_add_epi32(rowBase, _mm_and_si128(texels, channel)));
+        // Drawn: passed the depth test and the texel has bit 15.
+        __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(0x8000)), _mm_set1_epi32(0x8000));
         alignas(16) f32 wLanes[4];
         _mm_store_ps(wLanes, ws);
-        i32 lanes = _mm_movemask_ps(draw);
+        i32 lanes = _mm_movemask_ps(_mm_and_ps(draw, _mm_castsi128_ps(opaque)));
         for (i32 k = 0; k < 4; k++) {
             if (!(lanes >> k & 1)) continue;
-            u32 texel = pixels[index[k]];
-            if (!(texel & 0x8000)) continue;
-            i32 r = shadeRow[k];
-            colour[x + k] = (u16)(red[r + ((texel >> 10) & 31)] | green[r + ((texel >> 5) & 31)] | blue[r + (texel & 31)]);
+            colour[x + k] = (u16)(red[redIndex[k]] | green[greenIndex[k]] | blue[blueIndex[k]]);
             depth[x + k] = wLanes[k];
             if (kOrdered) tags[x + k] = order;
         }
@@ -441,6 +446,15 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     i32 split = CeilClamped(v1->y - 0.5f, FramebufferHeight);
     i32 end = CeilClamped(v2->y - 0.5f, FramebufferHeight);
     if (first >= end) return 0;
+    // Wholly beside the screen: every edge point of a row lies between the corners' x, but
+    // for a few units of rounding in the last place, so no column of any row is drawn. The
+    // slack is far wider than that rounding. An infinite corner gives infinite slack; a NaN
+    // corner makes every span NaN, so that triangle draws nothing either way.
+    f32 minX = a->x < b->x ? a->x : b->x, maxX = a->x < b->x ? b->x : a->x;
+    minX = c->x < minX ? c->x : minX;
+    maxX = c->x > maxX ? c->x : maxX;
+    f32 slack = 1.0f + (fabsf(minX) + fabsf(maxX)) * (1.0f / 1048576.0f);
+    if (maxX + slack < 0.5f || minX - slack > (f32)FramebufferWidth - 0.5f) return 0;
 
     out->texture = texture;
     out->tint = tint > 63 ? 63 : tint;  // the tint tables have 64 rows
