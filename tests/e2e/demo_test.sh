@@ -2,7 +2,8 @@
 # Demos with the real binary: a short game recorded from an input script and played back
 # headless (paced, verified, as a timedemo), bad demos refused with one message and their
 # exit code, then in a private X server the same demo played in the window (its last frame
-# equal to the headless one) and games recorded in the window and verified headless.
+# equal to the headless one), games recorded in the window and verified headless, and the
+# build's walkthrough demo drawn in the window, verified frame by frame.
 # Usage: demo_test.sh GAME RUN_DIR [XTOOL]
 set -u
 GAME=$1
@@ -175,6 +176,19 @@ keyed=$(e2e_run_dir keyed "RECORD_DEMO=keyed.dem")
 check "RECORD_DEMO in settings.ini records as well" record_in_window "$keyed"
 run "$keyed" --headless --timedemo keyed.dem --verify
 check "and that demo verifies too" expect_code 0 "$keyed"
+
+# The walkthrough the build recorded headless, every frame drawn in the window and
+# checked against its recording.
+walkthrough="$(dirname "$GAME")/demos/walkthrough.dem"
+if [ -f "$walkthrough" ]; then
+    walk=$(e2e_run_dir walkthrough)
+    cp "$walkthrough" "$walk/"
+    run "$walk" --timedemo walkthrough.dem --verify
+    check "the walkthrough in the window equals its headless recording frame for frame" expect_code 0 "$walk"
+    check "and says so" grep -q ' verified=yes ' "$walk/out"
+else
+    echo "note: no walkthrough demo in this build"
+fi
 
 echo "demo test: $failures failure(s)"
 [ "$failures" -eq 0 ]
