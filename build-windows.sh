@@ -26,9 +26,11 @@ if [ -z "$host_run" ]; then
     host_run=$OUT/host/run
 fi
 
+host_run=$(cd "$host_run" && pwd)
 echo "=== cross-building for Windows in $OUT/win"
 cmake -S . -B "$OUT/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DGW_PLATFORM=win32 -DGW_DATA=OFF -DGW_BENCH=OFF -DGW_TESTS="${GW_WINDOWS_TESTS:-OFF}" \
+    -DGW_WINDOWS_TEST_RUN_DIR="$host_run" \
     >"$OUT/win-configure.log" 2>&1 || { cat "$OUT/win-configure.log"; exit 1; }
 cmake --build "$OUT/win" -j"$JOBS" >"$OUT/win-build.log" 2>&1 ||
     { grep -E "error|Error" "$OUT/win-build.log" | head -n 40; exit 1; }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build's ctest (unit, golden, scripted play, end
-# to end), the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzz target for a bounded time with its seed corpus. Exits non-zero on any failure.
+# to end), the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# fuzz target for a bounded time with its seed corpus, and the Windows build's tests and
+# game under Wine. Exits non-zero on any failure.
 #   GW_JOBS          parallel build and test jobs (default 8)
 #   GW_FUZZ_SECONDS  seconds per fuzz target (default 20)
 #   GW_SHUFFLE_SEED  the order of the shuffled pass of every test binary (default: random,
 #                    printed; give the printed value to repeat an order)
+#   GW_WINDOWS       0 skips the Windows build and its tests under Wine (default 1)
 set -uo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
@@ -93,6 +95,36 @@ if [ -d build-asan/tests ]; then
         failed+=("sanitizer tests")
     fi
 fi
+
+# --- Windows: the cross-built game and tests under Wine ----------------------------------
+# The test binaries built for Windows run once each under Wine, then the Windows game end
+# to end (Xvfb, a PulseAudio null sink). Skipped, with a line saying so, when the cross
+# compiler or Wine cannot be installed. GW_WINDOWS=0 skips them too.
+windows_tests() {
+    if [ "${GW_WINDOWS:-1}" = 0 ]; then echo "SKIP: Windows tests (GW_WINDOWS=0)"; return 0; fi
+    if ! (ensure_packages "${GW_WINDOWS_PACKAGES[@]}" "${GW_WINDOWS_TEST_PACKAGES[@]}"); then
+        echo "SKIP: Windows tests: the mingw-w64 cross compiler or Wine could not be installed"
+        return 0
+    fi
+    GW_JOBS=$JOBS GW_WINDOWS_TESTS=ON GW_HOST_RUN_DIR=build/run ./build-windows.sh ||
+        { failed+=("windows build"); return 0; }
+    export WINEPREFIX=$PWD/build-windows/wineprefix
+    rm -rf "$WINEPREFIX"
+    echo "=== Windows tests under Wine ($(wine --version 2>/dev/null))"
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 ||
+        { echo "wineboot failed"; failed+=("wine prefix"); return 0; }
+    bash tests/wine/run_tests.sh build-windows/win/tests || failed+=("windows tests under wine")
+    echo "=== Windows game under Wine"
+    bash tests/wine/wine_e2e.sh "$PWD/build-windows/win/gloamwick.exe" "$PWD/build/run" \
+        "$PWD/build/gloamwick" "$PWD/build/tests/gw_xtool" >build-windows/wine_e2e.log 2>&1
+    local code=$?
+    grep -v "XGetInputFocus" build-windows/wine_e2e.log
+    [ "$code" -eq 0 ] || [ "$code" -eq 77 ] || failed+=("windows game under wine")
+    wineserver -k 2>/dev/null
+    unset WINEPREFIX
+}
+windows_tests
+# ---
 
 if [ ${#failed[@]} -gt 0 ]; then echo "FAILED before the main tests: ${failed[*]}"; fi
 echo "=== tests"

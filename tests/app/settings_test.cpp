@@ -3,18 +3,15 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "app/settings.h"
+#include "../support/temp_files.h"
 
 namespace {
 
 std::string WriteSettings(const std::string& bytes) {
-    char path[] = "/tmp/gw_settings_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
-    close(fd);
+    std::string path = WriteTempFile("gw_settings_", bytes);
+    EXPECT_FALSE(path.empty());
     return path;
 }
 
@@ -22,7 +19,7 @@ GameSettings Load(const std::string& bytes) {
     std::string path = WriteSettings(bytes);
     Settings = {};
     EXPECT_EQ(LoadSettings(path.c_str()), 1);
-    unlink(path.c_str());
+    std::remove(path.c_str());
     return Settings;
 }
 

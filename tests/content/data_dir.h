@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -17,6 +15,8 @@
 #include "app/settings.h"
 #include "content/content.h"
 #include "dialogue/dialogue.h"
+#include "../support/png_file.h"
+#include "../support/temp_files.h"
 
 class DataDir : public ::testing::Test {
   protected:
@@ -25,9 +25,9 @@ class DataDir : public ::testing::Test {
 
     void SetUp() override {
         previous = std::filesystem::current_path();
-        char pattern[] = "/tmp/gw_content_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        std::string made = MakeTempDirectory("gw_content_");
+        ASSERT_FALSE(made.empty());
+        root = made;
         std::filesystem::current_path(root);
         for (const char* sub : {"textures", "models", "animations", "sounds", "dialogues", "fonts"})
             std::filesystem::create_directories(root / "gloamwick_data" / sub);
@@ -59,14 +59,8 @@ class DataDir : public ::testing::Test {
     // Writes an RGBA PNG to gloamwick_data/<relative>.
     static void WritePng(const std::string& relative, int width, int height,
                          const std::vector<uint8_t>& rgba) {
-        png_image image;
-        memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        image.width = (png_uint_32)width;
-        image.height = (png_uint_32)height;
-        image.format = PNG_FORMAT_RGBA;
         std::string path = "gloamwick_data/" + relative;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+        ASSERT_TRUE(WritePngFile(path, width, height, 4, rgba.data()));
     }
 
     // A PNG of one colour.
@@ -83,7 +77,8 @@ class DataDir : public ::testing::Test {
     }
 
     // The bytes of a PCM WAV file (format tag 1) holding data as given.
-    static std::string WavBytes(int channels, int rate, int bits, const std::string& data) {
+    static std::string WavBytes(int channels, int rate, int bits, const std::string& data,
+                                int formatTag = 1) {
         std::string out;
         auto u32le = [&](uint32_t v) {
             for (int i = 0; i < 4; i++) out.push_back((char)((v >> (8 * i)) & 0xFF));
@@ -97,7 +92,7 @@ class DataDir : public ::testing::Test {
         u32le((uint32_t)(36 + data.size()));
         out += "WAVEfmt ";
         u32le(16);
-        u16le(1);
+        u16le((uint16_t)formatTag);
         u16le((uint16_t)channels);
         u32le((uint32_t)rate);
         u32le((uint32_t)(rate * blockAlign));

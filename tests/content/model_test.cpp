@@ -207,8 +207,11 @@ TEST_F(Models_, LoadModelReadsOnceAndReportsThePath) {
     ASSERT_EQ(a, 1);
     Write("models/quad.txt", "garbage");
     EXPECT_EQ(LoadModel("quad.txt"), a);
+    // Another case is another name: a new load, whatever the file system makes of it (a
+    // missing file where names are case-sensitive, the garbage file where they are not).
     EXPECT_EQ(LoadModel("Quad.txt"), -1);
-    EXPECT_EQ(Errors(), "Failed to load model \"gloamwick_data/models/Quad.txt\"\n");
+    EXPECT_EQ(Errors().rfind("Failed to load model \"gloamwick_data/models/Quad.txt\"\n", 0), 0u)
+        << Errors();
     LastErrorText[0] = 0;
     EXPECT_EQ(LoadModel("quad2.txt"), -1);  // garbage header
     Write("models/bad.txt", "SUBSETS 1\n");

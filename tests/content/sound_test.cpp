@@ -1,6 +1,8 @@
 // WAV decoding and table loading: formats accepted raw, the refused depths and channel
 // counts with their messages.
+#ifndef _WIN32
 #include <sndfile.h>
+#endif
 
 #include "data_dir.h"
 
@@ -8,6 +10,7 @@ namespace {
 
 using Sounds_ = DataDir;
 
+#ifndef _WIN32
 // Writes a WAV through libsndfile in a format we do not build by hand.
 void WriteWithSndfile(const std::string& relative, int format, int channels, int frames) {
     SF_INFO info = {};
@@ -21,6 +24,7 @@ void WriteWithSndfile(const std::string& relative, int format, int channels, int
     sf_writef_short(f, samples.data(), frames);
     sf_close(f);
 }
+#endif
 
 TEST_F(Sounds_, SixteenBitStereoSecondIsKeptRawInFileOrder) {
     std::string data;
@@ -58,9 +62,16 @@ TEST_F(Sounds_, EightBitMonoAndEmptyFiles) {
 TEST_F(Sounds_, RefusedFormats) {
     Write("sounds/24.wav", WavBytes(1, 44100, 24, std::string(30, '\0')));
     Write("sounds/4ch.wav", WavBytes(4, 44100, 16, std::string(32, '\0')));
+#ifndef _WIN32
     WriteWithSndfile("sounds/f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 10);
     WriteWithSndfile("sounds/adpcm.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 1000);
     WriteWithSndfile("sounds/aiff.wav", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 10);
+#else
+    // The same three kinds built by hand: IEEE float, IMA ADPCM and an AIFF container.
+    Write("sounds/f.wav", WavBytes(1, 22050, 32, std::string(40, '\0'), 3));
+    Write("sounds/adpcm.wav", WavBytes(1, 22050, 4, std::string(256, '\0'), 0x11));
+    Write("sounds/aiff.wav", std::string("FORM\0\0\0\x2e" "AIFFCOMM", 12) + std::string(30, '\0'));
+#endif
     Write("sounds/junk.wav", "RIFF but not really");
     struct Case {
         const char* file;
@@ -170,9 +181,9 @@ TEST_F(Scripts, ManyLinesGrowTheList) {
 }
 
 TEST_F(Scripts, NulByteAndMissingFileFail) {
-    Write("dialogues/nul.txt", std::string("\"a\"\n\0\"b\"\n", 9));
+    Write("dialogues/nul_byte.txt", std::string("\"a\"\n\0\"b\"\n", 9));
     DialogueScript s = {};
-    EXPECT_EQ(ReadDialogueFile(&s, "gloamwick_data/dialogues/nul.txt"), 0);
+    EXPECT_EQ(ReadDialogueFile(&s, "gloamwick_data/dialogues/nul_byte.txt"), 0);
     EXPECT_EQ(s.text, nullptr);
     EXPECT_EQ(ReadDialogueFile(&s, "gloamwick_data/dialogues/none.txt"), 0);
 }

@@ -3,10 +3,10 @@
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "content/textreader.h"
 #include "platform/platform.h"
+#include "../support/temp_files.h"
 
 namespace {
 
@@ -17,19 +17,16 @@ struct ReaderFixture {
     FileReader reader = {};
 
     ReaderFixture(const std::string& bytes, i32 capacity = 7) {
-        char name[] = "/tmp/gw_reader_XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
-        close(fd);
-        path = name;
-        file = PlatformOpenFile(name);
+        path = WriteTempFile("gw_reader_", bytes);
+        EXPECT_FALSE(path.empty());
+        file = PlatformOpenFile(path.c_str());
         EXPECT_GE(file, 0);
         EXPECT_EQ(OpenReader(&reader, file, capacity), 1);
     }
     ~ReaderFixture() {
         CloseReader(&reader);
         PlatformCloseFile(file);
-        unlink(path.c_str());
+        std::remove(path.c_str());
     }
 };
 

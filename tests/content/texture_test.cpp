@@ -1,6 +1,9 @@
 // Textures: decoding, power-of-two sizes, opaque bit, blend map, dithering, name flags,
 // the checkerboard, reload and table loading.
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "data_dir.h"
 
@@ -156,6 +159,7 @@ TEST_F(Textures_, NamesLeavingTheDataDirectoryAreMissing) {
     EXPECT_EQ(Errors(), "Failed to load texture \"../wall.png\"\n");
 }
 
+#ifndef _WIN32  // FIFOs are a POSIX thing
 // A FIFO (or any file that is not a regular one) in place of a texture neither blocks the
 // start nor loads: it fails as a missing texture does.
 TEST_F(Textures_, AFifoInPlaceOfATextureIsMissing) {
@@ -165,6 +169,19 @@ TEST_F(Textures_, AFifoInPlaceOfATextureIsMissing) {
     EXPECT_EQ(Errors(), "Failed to load texture \"wall.png\"\n");
     alarm(0);
 }
+#endif
+
+#ifdef _WIN32
+// Device names are no files: in place of a texture they fail as missing ones do, without
+// reading an empty device or waiting for the console.
+TEST_F(Textures_, DeviceNamesAreMissingTextures) {
+    for (const char* name : {"nul", "NUL.png", "con.png", "aux", "com1.png"}) {
+        LastErrorText[0] = 0;
+        EXPECT_EQ(LoadTexture(name), -1) << name;
+        EXPECT_EQ(Errors(), std::string("Failed to load texture \"") + name + "\"\n");
+    }
+}
+#endif
 
 TEST_F(Textures_, LongNameLoadsButCannotBeFound) {
     std::string name = std::string(36, 'n') + ".png";  // 40 characters

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/png_file.h"
 #include "app/diagnostics.h"
 #include "app/framebuffer.h"
 #include "app/settings.h"
@@ -34,28 +34,16 @@ inline const char* kSoundNames[] = {
     "pl_land_carpet01.wav", "pl_land_ceramic01.wav", "pl_hurt01.wav",      "pl_death01.wav",
     "pl_mantle01.wav"};
 
-// Writes 16-bit pixels as an 8-bit RGB PNG, to be looked at.
+// Writes 16-bit pixels as an 8-bit RGB PNG, to be looked at (our own writer, so the
+// Windows build writes them too).
 inline void WriteFramePng(const std::string& path, const std::vector<u16>& pixels, i32 width, i32 height) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<u8> row((size_t)width * 3);
-    for (i32 y = 0; y < height; y++) {
-        for (i32 x = 0; x < width; x++) {
-            u16 p = pixels[(size_t)y * width + x];
-            u8 c[3] = {(u8)((p >> 10) & 31), (u8)((p >> 5) & 31), (u8)(p & 31)};
-            for (i32 k = 0; k < 3; k++) row[x * 3 + k] = (u8)((c[k] << 3) | (c[k] >> 2));
-        }
-        png_write_row(png, row.data());
+    std::vector<u8> rgb((size_t)width * height * 3);
+    for (size_t i = 0; i < (size_t)width * height; i++) {
+        u16 p = pixels[i];
+        u8 c[3] = {(u8)((p >> 10) & 31), (u8)((p >> 5) & 31), (u8)(p & 31)};
+        for (i32 k = 0; k < 3; k++) rgb[i * 3 + k] = (u8)((c[k] << 3) | (c[k] >> 2));
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+    ASSERT_TRUE(WritePngFile(path, width, height, 3, rgb.data())) << path;
 }
 
 class DemoWorld : public testing::Test {

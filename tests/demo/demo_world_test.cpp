@@ -425,6 +425,9 @@ TEST(DemoFiles, TheDataStaysSmall) {
 }
 
 TEST(DemoFiles, TheBuilderWritesTheSameBytesEveryTime) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the world builder is a Linux program; the Linux tests run it";
+#endif
     std::filesystem::path builder = std::filesystem::path(GW_RUN_DIR) / ".." / "tools" / "gw_worldgen";
     ASSERT_TRUE(std::filesystem::exists(builder));
     // A directory of its own: other builds may run this test at the same time.

@@ -1,7 +1,11 @@
 // In-memory worlds, PNG output and golden comparison for the renderer tests and benchmarks.
 #include "render_fixture.h"
 
+#ifdef _WIN32
+#include "../support/png_file.h"
+#else
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -499,6 +503,20 @@ namespace {
 
 inline u8 Widen5(u32 c) { return (u8)(c << 3 | c >> 2); }
 
+#ifdef _WIN32
+// No libpng on Windows: our own writer, and the game's own decoder for reading.
+i32 WriteRgbPng(const std::string& path, const std::vector<u8>& rgb, i32 width, i32 height) {
+    return WritePngFile(path, width, height, 3, rgb.data());
+}
+
+i32 ReadRgbPng(const std::string& path, std::vector<u8>* rgb, i32* width, i32* height) {
+    int w = 0, h = 0;
+    if (!ReadPngRgb(path, rgb, &w, &h)) return 0;
+    *width = w;
+    *height = h;
+    return 1;
+}
+#else
 i32 WriteRgbPng(const std::string& path, const std::vector<u8>& rgb, i32 width, i32 height) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return 0;
@@ -532,6 +550,7 @@ i32 ReadRgbPng(const std::string& path, std::vector<u8>* rgb, i32* width, i32* h
     *height = (i32)image.height;
     return 1;
 }
+#endif
 
 std::vector<u8> FramebufferRgb(void) {
     std::vector<u8> rgb((size_t)FramebufferWidth * (size_t)FramebufferHeight * 3);

@@ -1,7 +1,8 @@
 // The unhandled-exception filter: crash.dmp through MiniDumpWriteDump (full memory, with
 // the exception stream) and the "Crash" box. The work is done by a thread started at
 // install time, so that it has a whole stack even when the fault was a stack overflow;
-// the faulting thread only frees the mouse, hands over its exception and waits.
+// the faulting thread only frees the mouse, hands over its exception and waits until
+// that thread ends the process.
 // The seam first: its message and key names are enumerators, which the Windows
 // headers would otherwise turn into numbers before they are declared.
 #include "platform/common/test_faults.h"
@@ -40,12 +41,25 @@ static void WriteDump(void) {
 
 static DWORD WINAPI CrashThread(void*) {
     WaitForSingleObject(gCrashRequest, INFINITE);
+    ClipCursor(0);
     WriteDump();
     PlatformWriteStderr(gText, (i32)strlen(gText));
     PlatformWriteStderr("\n", 1);
     MessageBoxA(0, gText, gCaption, MB_OK | MB_ICONERROR);
+    // End as an unhandled exception ends a process: with the exception's code.
+    TerminateProcess(GetCurrentProcess(), gException ? gException->ExceptionRecord->ExceptionCode : 1);
     SetEvent(gCrashDone);
     return 0;
+}
+
+// Hands the fault to the crash thread and waits: that thread ends the process.
+static void HandOver(EXCEPTION_POINTERS* exception) {
+    if (gMouseCaptured) *gMouseCaptured = 0;
+    gException = exception;
+    gFaultingThread = GetCurrentThreadId();
+    if (!gCrashThread) return;
+    SetEvent(gCrashRequest);
+    WaitForSingleObject(gCrashDone, INFINITE);
 }
 
 static LONG WINAPI CrashHandler(EXCEPTION_POINTERS* exception) {
@@ -54,20 +68,19 @@ static LONG WINAPI CrashHandler(EXCEPTION_POINTERS* exception) {
     ShowCursor(TRUE);
     ReleaseCapture();
     ClipCursor(0);
-    if (gMouseCaptured) *gMouseCaptured = 0;
-    gException = exception;
-    gFaultingThread = GetCurrentThreadId();
-    if (gCrashThread) {
-        SetEvent(gCrashRequest);
-        // The box activates and so deactivates the game window, whose messages are sent
-        // to this thread: answer them while waiting, or both threads would wait forever.
-        while (MsgWaitForMultipleObjects(1, &gCrashDone, FALSE, INFINITE, QS_SENDMESSAGE) ==
-               WAIT_OBJECT_0 + 1) {
-            MSG message;
-            PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-    }
+    HandOver(exception);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A stack overflow leaves the faulting thread a few kilobytes at best (Wine keeps no
+// guaranteed room), too little for the system's search for the unhandled-exception
+// filter: it is taken first, here, and only handed over, two system calls deep.
+static LONG WINAPI OverflowHandler(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW)
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (InterlockedExchange(&gCrashing, 1)) return EXCEPTION_CONTINUE_SEARCH;
+    HandOver(exception);
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
@@ -83,6 +96,7 @@ void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, cons
     ULONG guarantee = 128 << 10;
     SetThreadStackGuarantee(&guarantee);
     SetUnhandledExceptionFilter(CrashHandler);
+    AddVectoredExceptionHandler(1, OverflowHandler);
     // Keep the system's own fault dialog out of the way: the filter is the report.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 
