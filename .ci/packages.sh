@@ -32,5 +32,5 @@ GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev)
 # What the Windows build needs (./build-windows.sh): the mingw-w64 cross compiler with the
 # posix thread model. And what the Windows tests need on top: Wine to run the binaries,
 # and a PulseAudio server whose null sink gives wave-out a device.
-GW_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix)
+GW_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest)
 GW_WINDOWS_TEST_PACKAGES=(wine wine64 pulseaudio pulseaudio-utils)

@@ -72,6 +72,7 @@ protected:
         ResetAudio();
         HeadlessAudioReset();
         Settings = DefaultSettings();
+        memset(KeyState, 0, sizeof KeyState);  // the loop below runs ticks that read the keys
         // Handles as before any start-up.
         FallbackTexture = CoronaTexture = -1;
         for (ResourceHandle& sky : SkyTextures) sky = -1;

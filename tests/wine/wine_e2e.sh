@@ -22,6 +22,10 @@ wine_cleanup() {
     e2e_cleanup
 }
 trap wine_cleanup EXIT
+# A server of this prefix still running from earlier programs started without our display
+# (wineboot, the unit tests) would give the game a desktop with no X server behind it.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
 e2e_start_x || exit 1
 
 # A sound server of our own: a null sink whose monitor we can record.
@@ -110,7 +114,10 @@ still_running() { kill -0 "$E2E_GAME_PID" 2>/dev/null || { echo "FAIL: the game 
 # --- Default settings: rates, footsteps on the sink, capture, Escape -------------------
 dir=$(wine_dir defaults)
 start_wine "$dir"
-if window=$(find_window '^Gloamwick' 30); then
+# The first program of the prefix on this display also starts Wine's desktop process.
+started=$(date +%s)
+if window=$(find_window "^Gloamwick" 60); then
+    echo "the first window appeared after $(($(date +%s) - started)) s"
     check "default rates in the title" e2e_wait_rates "$window" 55 61 39 41
     xdotool windowfocus "$window"
     sleep 0.3
@@ -136,6 +143,7 @@ if window=$(find_window '^Gloamwick' 30); then
     check "a second Escape quits with 0" e2e_wait_exit 0
 else
     echo "FAILED: no window (defaults)"; cat "$dir/game.log"; failures=$((failures + 1))
+    echo "windows on the display:"; xwininfo -root -tree 2>/dev/null | grep '"' | head -n 10
 fi
 
 # --- The close request quits with 0 -----------------------------------------------------
