@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -509,7 +510,9 @@ TEST_F(DemoLoop, EscapeStopsAPlaybackAndOtherKeysNeverReachTheGame) {
 
 TEST(DemoData, TheHashFollowsEveryFileAndItsName) {
     std::string dir = TempPath("data");
-    ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + "/sounds").c_str()), 0);
+    // Through the library, not a shell, so the test runs on Windows too.
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directories(dir + "/sounds"));
     WriteAll(dir + "/scene.xml", {'<', 'a', '/', '>'});
     WriteAll(dir + "/sounds/a.wav", {1, 2, 3});
     u64 first = 0, again = 0, changed = 0, renamed = 0;
@@ -525,7 +528,7 @@ TEST(DemoData, TheHashFollowsEveryFileAndItsName) {
     ASSERT_EQ(DemoDataHash(dir.c_str(), &renamed, &files), 1);
     EXPECT_NE(renamed, changed);
     EXPECT_EQ(DemoDataHash((dir + "/missing").c_str(), &renamed, &files), 0);
-    ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+    EXPECT_GT(std::filesystem::remove_all(dir), 0u);
 }
 
 }  // namespace
