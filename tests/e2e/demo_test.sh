@@ -10,12 +10,6 @@ GAME=$1
 RUN_DIR=$2
 . "$(dirname "$0")/lib.sh"
 
-failures=0
-check() {  # check NAME COMMAND...: runs one step, counts and reports a failure
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
-
 # run DIR ARGS...: the game in DIR with arguments; standard output in DIR/out, standard
 # error in DIR/err, the exit code in $code. Never more than two minutes.
 run() {

@@ -8,19 +8,9 @@ set -u
 GAME=$1
 RUN_DIR=$2
 XTOOL=${3:-}
-for tool in Xvfb xdotool cmp; do
-    if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
-done
-if [ ! -x "$XTOOL" ]; then echo "SKIP: the X helper is not built"; exit 77; fi
-if [ ! -d "$RUN_DIR/gloamwick_data" ]; then echo "SKIP: no demo world"; exit 77; fi
 . "$(dirname "$0")/lib.sh"
+e2e_require "$XTOOL" "$RUN_DIR" Xvfb xdotool cmp
 e2e_start_x || exit 1
-
-failures=0
-check() {  # check NAME COMMAND...
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
 
 hold() {  # hold KEY SECONDS
     xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"

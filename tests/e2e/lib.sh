@@ -18,6 +18,24 @@ trap e2e_cleanup EXIT
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
 
+# Steps of a test script: check NAME COMMAND... runs one step, counts and reports a failure.
+failures=0
+check() {
+    local name=$1; shift
+    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
+}
+
+# e2e_require XTOOL RUN_DIR TOOL...: skips the script (exit 77) when a tool is not installed,
+# the X helper was not built or the demo world is missing.
+e2e_require() {
+    local xtool=$1 run_dir=$2 tool; shift 2
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
+    done
+    if [ ! -x "$xtool" ]; then echo "SKIP: the X helper is not built"; exit 77; fi
+    if [ ! -d "$run_dir/gloamwick_data" ]; then echo "SKIP: no demo world in $run_dir"; exit 77; fi
+}
+
 # Starts Xvfb on a free display number and exports DISPLAY.
 e2e_start_x() {
     Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$E2E_WORK/display" >/dev/null 2>&1 &

@@ -7,19 +7,9 @@ set -u
 GAME=$1
 RUN_DIR=$2
 XTOOL=${3:-}
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
-done
-if [ ! -x "$XTOOL" ]; then echo "SKIP: the X helper is not built"; exit 77; fi
-if [ ! -d "$RUN_DIR/gloamwick_data" ]; then echo "SKIP: the demo world is not built"; exit 77; fi
 . "$(dirname "$0")/lib.sh"
+e2e_require "$XTOOL" "$RUN_DIR" Xvfb xdotool
 e2e_start_x || exit 1
-
-failures=0
-check() {  # check NAME COMMAND...: runs one step, counts and reports a failure
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
 
 hold() {  # hold KEY SECONDS: held down that long, then a moment for the ticks
     xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"

@@ -14,12 +14,6 @@ done
 . "$(dirname "$0")/lib.sh"
 e2e_start_x || exit 1
 
-failures=0
-check() {  # check NAME COMMAND...: runs one step, counts and reports a failure
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
-
 client_size() {
     xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p'
 }
