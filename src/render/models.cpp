@@ -15,6 +15,7 @@
 #include "render/camera.h"
 #include "render/debug_draw.h"
 #include "render/scalar.h"
+#include "render/scratch.h"
 #include "render/draw2d.h"
 #include "render/lighting.h"
 #include "render/rasterizer.h"
@@ -34,16 +35,6 @@ RenderVertex* VertexBuffer;
 i32 VertexCapacity;
 BonePose* BonePoseBuffer;
 i32 BonePoseCapacity;
-
-template <typename T>
-i32 GrowScratch(T** buffer, i32* capacity, i32 needed) {
-    if (needed <= *capacity) return 1;
-    T* grown = (T*)realloc((void*)*buffer, sizeof(T) * (size_t)needed);
-    if (!grown) return 0;
-    *buffer = grown;
-    *capacity = needed;
-    return 1;
-}
 
 // The object rotation of a pose without the translation.
 inline void RotateByPose(const f32 p[3], const Pose* pose, f32 out[3]) {

@@ -12,6 +12,7 @@
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/rasterizer.h"
+#include "render/scratch.h"
 #include "render/visibility.h"
 
 namespace {
@@ -28,16 +29,6 @@ ItemOrder* Orders;
 i32 OrderCapacity;
 TranslucentTriangle* TranslucentScratch;
 i32 TranslucentScratchCapacity;
-
-template <typename T>
-i32 Grow(T** buffer, i32* capacity, i32 needed) {
-    if (needed <= *capacity) return 1;
-    T* grown = (T*)realloc((void*)*buffer, sizeof(T) * (size_t)needed);
-    if (!grown) return 0;
-    *buffer = grown;
-    *capacity = needed;
-    return 1;
-}
 
 f32 BoxDistance(const f32 box[6]) {
     f32 sum = 0.0f;
@@ -62,7 +53,7 @@ void DrawInListOrder(void) {
 void DrawListedModels(void) {
     const i32 count = DrawList.count;
     const size_t pixels = (size_t)FramebufferWidth * (size_t)FramebufferHeight;
-    if (Wireframe || ShowColliders || count > kMaxDrawOrder || !Grow(&Orders, &OrderCapacity, count) ||
+    if (Wireframe || ShowColliders || count > kMaxDrawOrder || !GrowScratch(&Orders, &OrderCapacity, count) ||
         !PrepareDrawOrder(pixels)) {
         DrawInListOrder();
         return;
@@ -92,7 +83,7 @@ void DrawListedModels(void) {
     // Each model appended its translucent triangles in one run: put the runs back in list order.
     const i32 appended = Translucents.count - translucentStart;
     if (appended <= 0) return;
-    if (!Grow(&TranslucentScratch, &TranslucentScratchCapacity, appended)) {
+    if (!GrowScratch(&TranslucentScratch, &TranslucentScratchCapacity, appended)) {
         // Without room to reorder, keep what was drawn: only the order among equal keys differs.
         return;
     }
