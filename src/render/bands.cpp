@@ -1,8 +1,9 @@
 // The frame's rasterization split into screen bands drawn by worker threads.
 //
 // While recording, the commands (triangles made ready by SetUpTriangle, and the sky) are
-// kept in one list. A flush cuts the screen into bands of whole rows and hands them out one
-// at a time to the workers and the calling thread; each band draws the whole list in order,
+// kept in one list. A flush cuts the screen into bands of whole rows, a few per thread and
+// each small enough to stay in a core's cache, and hands them out one at a time to the
+// workers and the calling thread (one thread draws them in turn); each band draws the whole list in order,
 // clipped to its rows. Bands own disjoint rows of the Framebuffer and the DepthBuffer, and
 // nothing a command draws in one row depends on another row, so the threads share no pixel
 // and the result is that of drawing the list once from top to bottom.
@@ -26,6 +27,10 @@ namespace {
 
 constexpr i32 kMaxExplicitThreads = 64;
 constexpr i32 kCommandStep = 4096;
+// A band's colour, depth and order tag rows are kept to about this much, so that a band's
+// triangles find its pixels in the core's second-level cache.
+constexpr size_t kBandBytes = 256 * 1024;
+constexpr size_t kBytesPerPixel = sizeof(u16) + sizeof(f32) + sizeof(u16);
 
 enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand };
 
@@ -105,18 +110,20 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
     if (count <= 0 || height <= 0) return;
     i32 threads = RenderThreadCount();
     if (threads > height) threads = height;
-    BandJob job = {commands, count, height, 1, height};
+    // Several bands per thread, so that a thread that drew an empty band takes another,
+    // and none taller than what keeps its colour, depth and order tags in the core's cache.
+    i32 bands = threads * 4;
+    BandJob job = {commands, count, (height + bands - 1) / bands, 1, height};
+    const i32 cacheRows = (i32)(kBandBytes / ((size_t)FramebufferWidth * kBytesPerPixel));
+    if (job.bandRows > cacheRows) job.bandRows = cacheRows;
+    if (job.bandRows < 8) job.bandRows = 8;
+    job.bandCount = (height + job.bandRows - 1) / job.bandRows;
     if (threads <= 1) {
-        DrawBand(&job, 0);
+        for (i32 band = 0; band < job.bandCount; band++) DrawBand(&job, band);
         return;
     }
     if (!Pool) Pool = new WorkerPool();
     WorkerPool* pool = Pool;
-    // Several bands per thread, so that a thread that drew an empty band takes another.
-    i32 bands = threads * 4;
-    job.bandRows = (height + bands - 1) / bands;
-    if (job.bandRows < 8) job.bandRows = 8;
-    job.bandCount = (height + job.bandRows - 1) / job.bandRows;
     {
         std::unique_lock<std::mutex> guard(pool->lock);
         while (pool->workers < threads - 1) {
