@@ -380,6 +380,34 @@ void SetDrawOrder(i32 order) { CurrentDrawOrder = order >= 0 && order <= kMaxDra
 
 namespace {
 
+
+// Whether no pixel of the span can pass the depth test: every stored depth is larger than
+// any w the span's additions reach (so neither the strict test nor an ordered tie draws).
+// Exactly, pixel k has w0 + k step; each float addition is off by at most 2^-24 of its
+// result (or 2^-150 below the normal range), so after k of them the stepped w is within
+// k 2^-24 max|w| of that. The bound below is four times wider, and taken in double, where
+// its own rounding is far smaller; NaN and infinities never pass the comparisons.
+inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 w, f32 step) {
+    const i32 n = end - first;
+    if (n > 16384) return 0;
+    f64 last = (f64)w + (f64)(n - 1) * (f64)step;
+    f64 bound = ((f64)w > last ? (f64)w : last) +
+                (fabs((f64)w) + (f64)n * fabs((f64)step)) * (f64)n * (1.0 / 4194304.0) + 1.0e-37;
+    if (!(bound < 1.0e38)) return 0;
+    // Rounding to float loses at most half a unit, far less than the added 2^-20.
+    const f32 wall = (f32)(bound + fabs(bound) * (1.0 / 1048576.0));
+    i32 x = first;
+#if defined(__SSE2__)
+    const __m128 walls = _mm_set1_ps(wall);
+    __m128 nearer = _mm_setzero_ps();  // lanes where a stored depth is not beyond the wall
+    for (; x + 4 <= end; x += 4) nearer = _mm_or_ps(nearer, _mm_cmpngt_ps(_mm_loadu_ps(depth + x), walls));
+    if (_mm_movemask_ps(nearer)) return 0;
+#endif
+    for (; x < end; x++)
+        if (!(depth[x] > wall)) return 0;
+    return 1;
+}
+
 // The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
 // filler (filtered, dithered, blended).
 inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order,
@@ -403,6 +431,7 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     alignas(16) f32 start[4], step[4];
     _mm_store_ps(start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
     _mm_store_ps(step, _mm_div_ps(delta, _mm_set1_ps(span)));
+    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, start[0], step[0])) return;
     kSpanFillers[variant](y, first, end, texture, tint, blend, order, start[0], start[1], start[2], start[3],
                           step[0], step[1], step[2], step[3]);
 #else
@@ -414,6 +443,7 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     f32 su = (b->uw - a->uw) / span;
     f32 sv = (b->vw - a->vw) / span;
     f32 sd = (b->dw - a->dw) / span;
+    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, w, sw)) return;
     kSpanFillers[variant](y, first, end, texture, tint, blend, order, w, uw, vw, dw, sw, su, sv, sd);
 #endif
 }
