@@ -15,12 +15,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "app/framebuffer.h"
 #include "app/settings.h"
 #include "render/rasterizer.h"
+#include "render/render.h"
 #include "render/sky.h"
 
 namespace {
@@ -32,7 +34,7 @@ constexpr i32 kCommandStep = 4096;
 constexpr size_t kBandBytes = 256 * 1024;
 constexpr size_t kBytesPerPixel = sizeof(u16) + sizeof(f32) + sizeof(u16);
 
-enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand };
+enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand, kClearDepthCommand };
 
 struct BandCommand {
     u8 kind;
@@ -69,6 +71,11 @@ struct WorkerPool {
 // Heap-held so that no destructor runs under waiting workers at exit.
 WorkerPool* Pool;
 
+void ClearDepthRows(i32 rowBegin, i32 rowEnd) {
+    const size_t width = (size_t)FramebufferWidth;
+    memset(DepthBuffer + (size_t)rowBegin * width, 0, sizeof(f32) * width * (size_t)(rowEnd - rowBegin));
+}
+
 void DrawBand(const BandJob* job, i32 band) {
     i32 rowBegin = band * job->bandRows;
     i32 rowEnd = rowBegin + job->bandRows < job->height ? rowBegin + job->bandRows : job->height;
@@ -77,6 +84,8 @@ void DrawBand(const BandJob* job, i32 band) {
         if (c->kind == kTriangleCommand) {
             if (c->triangle.end <= rowBegin || c->triangle.first >= rowEnd) continue;
             DrawTriangleRows(&c->triangle, rowBegin, rowEnd);
+        } else if (c->kind == kClearDepthCommand) {
+            ClearDepthRows(rowBegin, rowEnd);
         } else {
             DrawSkyRows(rowBegin, rowEnd, c->kind == kSkyEmptyCommand);
         }
@@ -192,6 +201,16 @@ void DrawSkyInBands(i32 emptyOnly) {
         return;
     }
     c->kind = emptyOnly ? kSkyEmptyCommand : kSkyCommand;
+}
+
+void ClearDepthInBands(void) {
+    BandCommand* c = Recording ? AppendCommand() : nullptr;
+    if (!c) {
+        FlushBands();
+        ClearDepthRows(0, FramebufferHeight);
+        return;
+    }
+    c->kind = kClearDepthCommand;
 }
 
 void FlushBands(void) {

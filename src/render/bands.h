@@ -18,6 +18,9 @@ void RecordBandTriangle(const TriangleSetup* setup);
 // The sky (DrawSkyRows over each band), noted in order with the triangles when recording,
 // drawn at once otherwise.
 void DrawSkyInBands(i32 emptyOnly);
+// Clears the DepthBuffer to 0: noted in order when recording, so that each band clears its
+// own rows on the thread that then draws them, and at once otherwise.
+void ClearDepthInBands(void);
 // Draws everything noted so far and goes on recording. 2D drawing calls this before it
 // writes pixels, so that it lands over the triangles noted before it, as drawn in order.
 void FlushBands(void);

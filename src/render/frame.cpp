@@ -133,7 +133,10 @@ void RenderFrame(void) {
     ApplyMouseLook(player);
     SetUpCamera(player);
 
-    memset(DepthBuffer, 0, sizeof(f32) * (size_t)FramebufferWidth * (size_t)FramebufferHeight);
+    // Only the floats the occlusion raster borrows are cleared now; the rest of the
+    // DepthBuffer is cleared by the banded pass, each band its own rows, before anything in
+    // the frame reads or writes them.
+    memset(DepthBuffer, 0, sizeof(f32) * (size_t)(FramebufferWidth / 2) * (size_t)(FramebufferHeight / 2));
     Translucents.count = 0;
     if (FallbackTexture >= 0 && FallbackTexture < Textures.count)
         Textures.records[FallbackTexture].fixedLight = (f32)(0.5 + 0.25 * sin(10.0 * WallClock));
@@ -149,6 +152,7 @@ void RenderFrame(void) {
     // the colliders shown, 2D among the models, does it keep its place before them.
     const i32 skyLast = !Wireframe && !ShowColliders;
     BeginBands();
+    ClearDepthInBands();
     if (!skyLast) DrawSkyInBands(0);
     DrawListedModels();
     if (skyLast) DrawSkyInBands(1);

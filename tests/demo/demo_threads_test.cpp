@@ -1,6 +1,7 @@
 // Demo-world frames drawn in screen bands by several threads are the single-threaded frames,
 // byte for byte: colour and depth, with every rendering switch that changes the span fill,
-// with the wire frame (2D lines among the bands) and with flares.
+// with the wire frame (2D lines among the bands) and with flares, whatever the depth buffer
+// held before the frame (the bands clear it).
 #include <cstring>
 #include <vector>
 
@@ -67,12 +68,16 @@ protected:
     }
 
     // One frame at the view with the given thread count; the framebuffer starts from the
-    // same noise each time, since pixels nothing draws keep what they held.
-    void Draw(const ThreadView& view, i32 threads, std::vector<u16>* pixels, std::vector<f32>* depth) {
+    // same noise each time, since pixels nothing draws keep what they held. The depth buffer
+    // starts empty, or with near depths that would hide every surface were they kept.
+    void Draw(const ThreadView& view, i32 threads, std::vector<u16>* pixels, std::vector<f32>* depth,
+              bool staleDepth = false) {
         const i32 width = 640, height = 480;
         pixels->assign((size_t)width * height, 0);
         for (size_t i = 0; i < pixels->size(); i++) (*pixels)[i] = (u16)(i * 2654435761u >> 13);
         depth->assign((size_t)width * height, 0.0f);
+        if (staleDepth)
+            for (size_t i = 0; i < depth->size(); i++) (*depth)[i] = 1000.0f + (f32)(i * 2654435761u >> 20);
         Framebuffer = pixels->data();
         FramebufferWidth = width;
         FramebufferHeight = height;
@@ -110,8 +115,9 @@ TEST_F(DemoThreads, BandedFramesEqualTheSingleThreadedFrame) {
             size_t drawn = 0;
             for (u16 p : single) drawn += (p & 0x8000) != 0;
             EXPECT_GT(drawn, single.size() * 3 / 4) << view.name << ": the frame is not drawn";
-            for (i32 threads : {2, 3, 8}) {
-                Draw(view, threads, &banded, &bandedDepth);
+            for (i32 threads : {1, 2, 3, 8}) {
+                // Each from a stale depth buffer, the reference from an empty one.
+                Draw(view, threads, &banded, &bandedDepth, true);
                 EXPECT_EQ(RenderThreadCount(), threads);
                 EXPECT_TRUE(banded == single) << view.name << ", " << s.name << ", " << threads << " threads";
                 EXPECT_EQ(memcmp(bandedDepth.data(), singleDepth.data(), sizeof(f32) * singleDepth.size()), 0)
