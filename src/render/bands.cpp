@@ -56,11 +56,18 @@ struct BandJob {
     i32 bandRows, bandCount, height;
 };
 
+// What the workers are handed: work(context, i) for every i below count, each once.
+struct PoolJob {
+    void (*work)(void* context, i32 index);
+    void* context;
+    i32 count;
+};
+
 struct WorkerPool {
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable done;
-    BandJob job;
+    PoolJob job;
     u64 generation;
     i32 workers;          // started so far
     i32 active;           // workers taking part in the current job
@@ -92,11 +99,13 @@ void DrawBand(const BandJob* job, i32 band) {
     }
 }
 
-void TakeBands(WorkerPool* pool, const BandJob* job) {
+void DrawBandWork(void* context, i32 band) { DrawBand((const BandJob*)context, band); }
+
+void TakeJobs(WorkerPool* pool, const PoolJob* job) {
     for (;;) {
-        i32 band = pool->next.fetch_add(1);
-        if (band >= job->bandCount) return;
-        DrawBand(job, band);
+        i32 index = pool->next.fetch_add(1);
+        if (index >= job->count) return;
+        job->work(job->context, index);
     }
 }
 
@@ -106,13 +115,45 @@ void WorkerMain(WorkerPool* pool, i32 index) {
     for (;;) {
         pool->wake.wait(guard, [&] { return pool->generation != seen && index < pool->active; });
         seen = pool->generation;
-        BandJob job = pool->job;
+        PoolJob job = pool->job;
         guard.unlock();
-        TakeBands(pool, &job);
+        TakeJobs(pool, &job);
         guard.lock();
         if (--pool->busy == 0) pool->done.notify_one();
     }
 }
+
+}  // namespace
+
+void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 count, i32 threads) {
+    if (count <= 0) return;
+    if (threads > count) threads = count;
+    if (threads <= 1) {
+        for (i32 i = 0; i < count; i++) work(context, i);
+        return;
+    }
+    if (!Pool) Pool = new WorkerPool();
+    WorkerPool* pool = Pool;
+    const PoolJob job = {work, context, count};
+    {
+        std::unique_lock<std::mutex> guard(pool->lock);
+        while (pool->workers < threads - 1) {
+            std::thread(WorkerMain, pool, pool->workers).detach();
+            pool->workers++;
+        }
+        pool->job = job;
+        pool->next.store(0);
+        pool->active = threads - 1;
+        pool->busy = threads - 1;
+        pool->generation++;
+    }
+    pool->wake.notify_all();
+    TakeJobs(pool, &job);
+    std::unique_lock<std::mutex> guard(pool->lock);
+    pool->done.wait(guard, [&] { return pool->busy == 0; });
+}
+
+namespace {
 
 void DrawWithThreads(const BandCommand* commands, i32 count) {
     const i32 height = FramebufferHeight;
@@ -127,28 +168,7 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
     if (job.bandRows > cacheRows) job.bandRows = cacheRows;
     if (job.bandRows < 8) job.bandRows = 8;
     job.bandCount = (height + job.bandRows - 1) / job.bandRows;
-    if (threads <= 1) {
-        for (i32 band = 0; band < job.bandCount; band++) DrawBand(&job, band);
-        return;
-    }
-    if (!Pool) Pool = new WorkerPool();
-    WorkerPool* pool = Pool;
-    {
-        std::unique_lock<std::mutex> guard(pool->lock);
-        while (pool->workers < threads - 1) {
-            std::thread(WorkerMain, pool, pool->workers).detach();
-            pool->workers++;
-        }
-        pool->job = job;
-        pool->next.store(0);
-        pool->active = threads - 1;
-        pool->busy = threads - 1;
-        pool->generation++;
-    }
-    pool->wake.notify_all();
-    TakeBands(pool, &job);
-    std::unique_lock<std::mutex> guard(pool->lock);
-    pool->done.wait(guard, [&] { return pool->busy == 0; });
+    RunOnThreads(DrawBandWork, &job, job.bandCount, threads);
 }
 
 BandCommand* AppendCommand(void) {

@@ -27,6 +27,11 @@ void FlushBands(void);
 // Draws everything noted and stops recording.
 void FinishBands(void);
 
+// Calls work(context, i) once for every i below count, spread over the calling thread and
+// up to threads - 1 workers of the banded passes (all on the calling thread for 1); returns
+// when all calls are done. Not to be called from inside work.
+void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 count, i32 threads);
+
 // The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
 // up to kMaxRenderThreads.
 constexpr i32 kMaxRenderThreads = 16;

@@ -3,7 +3,6 @@
 #include "render/render.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "app/clock.h"
 #include "app/framebuffer.h"
@@ -133,16 +132,16 @@ void RenderFrame(void) {
     ApplyMouseLook(player);
     SetUpCamera(player);
 
-    // Only the floats the occlusion raster borrows are cleared now; the rest of the
-    // DepthBuffer is cleared by the banded pass, each band its own rows, before anything in
-    // the frame reads or writes them.
-    memset(DepthBuffer, 0, sizeof(f32) * (size_t)(FramebufferWidth / 2) * (size_t)(FramebufferHeight / 2));
+    // The DepthBuffer is not cleared here: the occlusion pass clears the floats it borrows
+    // before it fills them, and the banded pass clears the rest, each band its own rows,
+    // before anything else in the frame reads or writes them.
     Translucents.count = 0;
     if (FallbackTexture >= 0 && FallbackTexture < Textures.count)
         Textures.records[FallbackTexture].fixedLight = (f32)(0.5 + 0.25 * sin(10.0 * WallClock));
 
     FindVisibleAreas();
     BuildDrawList();
+    NoteOccluders();
     for (i32 i = 0; i < DrawList.count; i++)
         DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
     BuildOcclusionBuffer();

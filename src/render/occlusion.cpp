@@ -3,11 +3,14 @@
 // How it works, per frame:
 //   1. DrawOccluders projects the occluder triangles of every listed object and fills them,
 //      depth only, into a raster of (W/2) x (H/2) floats. The raster has no storage of its
-//      own: it is the first (W/2)(H/2) floats of the DepthBuffer, which holds nothing yet at
-//      this point of the frame.
+//      own: it is the first (W/2)(H/2) floats of the DepthBuffer, which holds nothing the
+//      frame needs yet at this point. In the frame (NoteOccluders) the triangles are only
+//      noted here, and filled by step 2.
 //   2. BuildOcclusionBuffer takes, for each 8 x 8 framebuffer block (4 x 4 raster samples),
 //      the minimum sample: the farthest occluder in the block, and 0 as soon as one sample
 //      is empty. Then it clears the borrowed region, so model drawing sees a clean buffer.
+//      With noted triangles, bands of coarse rows each clear their raster rows, fill the
+//      triangles' rows there, reduce and clear again, on the render threads.
 //   3. IsOccluded projects a world box onto the coarse cells and reports it hidden only
 //      when every cell holds an occluder nearer than the box's nearest corner.
 //
@@ -28,6 +31,7 @@
 
 #include "app/framebuffer.h"
 #include "content/resources.h"
+#include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/render.h"
@@ -47,6 +51,20 @@ static f32 CoarseXOffset;
 static f32 CoarseYOffset;
 
 static constexpr f32 kOccluderNear = 0.01f;
+static constexpr i32 kNoteStep = 1024;
+
+// A triangle noted for the banded fill: its raster points sorted by y, their 1/z, and its
+// row range, as RasterOccluderTriangle computes them.
+struct OccluderNote {
+    f32 top[3], mid[3], bot[3];
+    f32 wTop, wMid, wBot;
+    i32 first, split, end;
+};
+
+static OccluderNote* Notes;
+static i32 NoteCount;
+static i32 NoteCapacity;
+static i32 Noting;
 // Pulls a box's nearest depth a hair nearer so that its own occluders never hide it.
 static constexpr f32 kOwnOccluderMargin = 0.000001f;
 
@@ -126,8 +144,8 @@ static void RasterSpan(f32* row, i32 width, f32 xa, f32 wa, f32 xb, f32 wb) {
     }
 }
 
-void RasterOccluderTriangle(f32* raster, i32 width, i32 height, const f32 a[3], const f32 b[3],
-                            const f32 c[3]) {
+// Sorts the points and finds the rows; 0 when no row is filled.
+static i32 SetUpOccluder(i32 height, const f32 a[3], const f32 b[3], const f32 c[3], OccluderNote* out) {
     const f32* top = a;
     const f32* mid = b;
     const f32* bot = c;
@@ -145,18 +163,60 @@ void RasterOccluderTriangle(f32* raster, i32 width, i32 height, const f32 a[3], 
     if (splitF > h) splitF = h;
     f32 endF = ceilf(bot[1] - 0.5f);
     if (endF > h) endF = h;
-    if (!(firstF < endF)) return;
-    i32 first = (i32)firstF, split = (i32)splitF, end = (i32)endF;
+    if (!(firstF < endF)) return 0;
+    out->first = (i32)firstF, out->split = (i32)splitF, out->end = (i32)endF;
+    memcpy(out->top, top, sizeof(out->top));
+    memcpy(out->mid, mid, sizeof(out->mid));
+    memcpy(out->bot, bot, sizeof(out->bot));
+    out->wTop = 1.0f / top[2], out->wMid = 1.0f / mid[2], out->wBot = 1.0f / bot[2];
+    return 1;
+}
 
-    f32 wTop = 1.0f / top[2], wMid = 1.0f / mid[2], wBot = 1.0f / bot[2];
-    for (i32 y = first; y < end; y++) {
+// The rows of the triangle in rowBegin <= y < rowEnd; each row from the points alone.
+static void RasterOccluderRows(f32* raster, i32 width, const OccluderNote* t, i32 rowBegin, i32 rowEnd) {
+    i32 begin = t->first > rowBegin ? t->first : rowBegin;
+    i32 end = t->end < rowEnd ? t->end : rowEnd;
+    for (i32 y = begin; y < end; y++) {
         f32 yc = (f32)y + 0.5f;
         f32 xl, wl, xs, ws;
-        EdgeAt(top, wTop, bot, wBot, yc, &xl, &wl);
-        if (y < split) EdgeAt(top, wTop, mid, wMid, yc, &xs, &ws);
-        else EdgeAt(mid, wMid, bot, wBot, yc, &xs, &ws);
+        EdgeAt(t->top, t->wTop, t->bot, t->wBot, yc, &xl, &wl);
+        if (y < t->split) EdgeAt(t->top, t->wTop, t->mid, t->wMid, yc, &xs, &ws);
+        else EdgeAt(t->mid, t->wMid, t->bot, t->wBot, yc, &xs, &ws);
         RasterSpan(raster + (size_t)y * (size_t)width, width, xl, wl, xs, ws);
     }
+}
+
+void RasterOccluderTriangle(f32* raster, i32 width, i32 height, const f32 a[3], const f32 b[3],
+                            const f32 c[3]) {
+    OccluderNote t;
+    if (SetUpOccluder(height, a, b, c, &t)) RasterOccluderRows(raster, width, &t, 0, height);
+}
+
+// Fills the noted triangles at once and stops noting: the raster is cleared first, as the
+// banded pass would have done.
+static void FillNotedOccluders(void) {
+    memset(DepthBuffer, 0, sizeof(f32) * (size_t)RasterWidth * (size_t)RasterHeight);
+    for (i32 i = 0; i < NoteCount; i++) RasterOccluderRows(DepthBuffer, RasterWidth, &Notes[i], 0, RasterHeight);
+    NoteCount = 0;
+    Noting = 0;
+}
+
+// Notes one triangle while noting; 0 when there is no room (then nothing is noted).
+static i32 NoteOccluder(const f32 a[3], const f32 b[3], const f32 c[3]) {
+    if (NoteCount == NoteCapacity) {
+        i32 capacity = NoteCapacity + kNoteStep;
+        OccluderNote* grown = (OccluderNote*)realloc((void*)Notes, sizeof(OccluderNote) * (size_t)capacity);
+        if (!grown) return 0;
+        Notes = grown;
+        NoteCapacity = capacity;
+    }
+    if (SetUpOccluder(RasterHeight, a, b, c, &Notes[NoteCount])) NoteCount++;
+    return 1;
+}
+
+void NoteOccluders(void) {
+    NoteCount = 0;
+    Noting = DepthBuffer != nullptr;
 }
 
 void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
@@ -189,6 +249,9 @@ void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
             for (i32 k = 1; k + 1 < n; k++) {
                 f32 turn = (w[k] - w[0]) * (u[k + 1] - u[0]) - (w[k + 1] - w[0]) * (u[k] - u[0]);
                 if (!(turn > 0)) continue;
+                if (Noting && NoteOccluder(raster[0], raster[k], raster[k + 1])) continue;
+                // No room to note it: fill what is noted, then this one, at once.
+                if (Noting) FillNotedOccluders();
                 RasterOccluderTriangle(DepthBuffer, RasterWidth, RasterHeight, raster[0], raster[k],
                                        raster[k + 1]);
             }
@@ -196,10 +259,10 @@ void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
     }
 }
 
-void BuildOcclusionBuffer(void) {
-    if (!DepthBuffer) return;
-    i32 cw = OcclusionCoarseWidth, ch = OcclusionCoarseHeight;
-    for (i32 cy = 0; cy < ch; cy++) {
+// The coarse rows cyBegin <= cy < cyEnd from raster rows 4 cyBegin to 4 cyEnd.
+static void ReduceCoarseRows(i32 cyBegin, i32 cyEnd) {
+    i32 cw = OcclusionCoarseWidth;
+    for (i32 cy = cyBegin; cy < cyEnd; cy++) {
         for (i32 cx = 0; cx < cw; cx++) {
             f32 farthest = 3.4028235e38f;
             for (i32 sy = 0; sy < 4 && farthest != 0.0f; sy++) {
@@ -212,6 +275,51 @@ void BuildOcclusionBuffer(void) {
             OcclusionCoarse[cy * cw + cx] = farthest;
         }
     }
+}
+
+// One band of the noted pass: coarse rows band * coarseRows on, with their raster rows (the
+// last band also takes the raster rows below the last coarse row).
+struct OccluderBands {
+    i32 coarseRows, bandCount;
+};
+
+static void BuildOccluderBand(void* context, i32 band) {
+    const OccluderBands* bands = (const OccluderBands*)context;
+    i32 cyBegin = band * bands->coarseRows;
+    i32 cyEnd = cyBegin + bands->coarseRows < OcclusionCoarseHeight ? cyBegin + bands->coarseRows : OcclusionCoarseHeight;
+    i32 rowBegin = 4 * cyBegin;
+    i32 rowEnd = band == bands->bandCount - 1 ? RasterHeight : 4 * cyEnd;
+    f32* rows = DepthBuffer + (size_t)rowBegin * (size_t)RasterWidth;
+    const size_t bytes = sizeof(f32) * (size_t)RasterWidth * (size_t)(rowEnd - rowBegin);
+    memset(rows, 0, bytes);
+    for (i32 i = 0; i < NoteCount; i++) {
+        const OccluderNote* t = &Notes[i];
+        if (t->end <= rowBegin || t->first >= rowEnd) continue;
+        RasterOccluderRows(DepthBuffer, RasterWidth, t, rowBegin, rowEnd);
+    }
+    ReduceCoarseRows(cyBegin, cyEnd);
+    memset(rows, 0, bytes);
+}
+
+void BuildOcclusionBuffer(void) {
+    if (!DepthBuffer) return;
+    if (Noting) {
+        // Every sample is the largest 1/z of the triangles over it, whatever order they are
+        // filled in, and each coarse row reads only its own raster rows: bands of whole
+        // coarse rows fill, reduce and clear on their own.
+        Noting = 0;
+        i32 threads = RenderThreadCount();
+        OccluderBands bands = {1, 1};
+        i32 wanted = threads > 1 ? threads * 4 : 1;
+        if (OcclusionCoarseHeight > 0) {
+            bands.coarseRows = (OcclusionCoarseHeight + wanted - 1) / wanted;
+            bands.bandCount = (OcclusionCoarseHeight + bands.coarseRows - 1) / bands.coarseRows;
+        }
+        RunOnThreads(BuildOccluderBand, &bands, bands.bandCount, threads);
+        NoteCount = 0;
+        return;
+    }
+    ReduceCoarseRows(0, OcclusionCoarseHeight);
     memset(DepthBuffer, 0, sizeof(f32) * (size_t)RasterWidth * (size_t)RasterHeight);
 }
 

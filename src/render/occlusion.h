@@ -26,8 +26,15 @@ i32 InitOcclusion(void);
 // counter-clockwise on screen are drawn (the front faces); degenerate ones are skipped.
 void DrawOccluders(ResourceHandle model, const Pose* pose);
 
-// Reduces the raster into the coarse buffer, then clears the borrowed DepthBuffer region
-// back to 0 so that model drawing starts from an empty DepthBuffer.
+// From now to BuildOcclusionBuffer, DrawOccluders only notes the triangles (the raster is
+// not touched, nor need it be clear); BuildOcclusionBuffer then clears the raster, fills
+// them and reduces it in bands of rows on the render threads (RENDER_THREADS). The coarse
+// buffer is the one filling them at once into a clear raster gives.
+void NoteOccluders(void);
+
+// Reduces the raster into the coarse buffer (filling the noted triangles first, when
+// noting), then clears the borrowed DepthBuffer region back to 0 so that model drawing
+// starts from an empty DepthBuffer.
 void BuildOcclusionBuffer(void);
 
 // box: minimum x, y, z, maximum x, y, z in world units. 1 when every cell of the box's

@@ -2,6 +2,7 @@
 // byte for byte: colour and depth, with every rendering switch that changes the span fill,
 // with the wire frame (2D lines among the bands) and with flares, whatever the depth buffer
 // held before the frame (the bands clear it).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,10 +10,12 @@
 #include "app/framebuffer.h"
 #include "app/settings.h"
 #include "demo_world.h"
+#include "game/state.h"
 #include "render/bands.h"
 #include "render/occlusion.h"
 #include "render/render.h"
 #include "render/tables.h"
+#include "render/visibility.h"
 
 namespace {
 
@@ -125,6 +128,48 @@ TEST_F(DemoThreads, BandedFramesEqualTheSingleThreadedFrame) {
             }
         }
     }
+}
+
+// The occluders noted through the frame and filled in bands of rows by any number of threads
+// give the coarse buffer of filling them at once into a clear raster, and leave the raster
+// clear, whatever the DepthBuffer held before.
+TEST_F(DemoThreads, NotedOccludersGiveTheCoarseBufferOfFillingThemAtOnce) {
+    const size_t rasterFloats = (size_t)(640 / 2) * (480 / 2);
+    size_t covered = 0, cellsSeen = 0;
+    for (const ThreadView& view : kViews) {
+        std::vector<u16> pixels;
+        std::vector<f32> depth;
+        Draw(view, 1, &pixels, &depth);  // the view's camera and draw list
+        const size_t cells = (size_t)OcclusionCoarseWidth * (size_t)OcclusionCoarseHeight;
+        std::fill(depth.begin(), depth.begin() + (long)rasterFloats, 0.0f);
+        for (i32 i = 0; i < DrawList.count; i++)
+            DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
+        BuildOcclusionBuffer();
+        std::vector<f32> expected(OcclusionCoarse, OcclusionCoarse + cells);
+        for (f32 v : expected) covered += v != 0.0f;
+        cellsSeen += cells;
+        for (i32 threads : {1, 2, 3, 8}) {
+            Settings.renderThreads = threads;
+            for (size_t i = 0; i < depth.size(); i++) depth[i] = 1000.0f + (f32)(i * 2654435761u >> 20);
+            std::fill(OcclusionCoarse, OcclusionCoarse + cells, -1.0f);
+            const std::vector<f32> stale = depth;
+            NoteOccluders();
+            for (i32 i = 0; i < DrawList.count; i++)
+                DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
+            EXPECT_TRUE(depth == stale) << view.name << ": noting drew into the raster";
+            BuildOcclusionBuffer();
+            EXPECT_TRUE(std::vector<f32>(OcclusionCoarse, OcclusionCoarse + cells) == expected)
+                << view.name << ", " << threads << " threads";
+            for (size_t i = 0; i < rasterFloats; i++)
+                ASSERT_EQ(depth[i], 0.0f) << view.name << ", " << threads << " threads, float " << i;
+            EXPECT_EQ(memcmp(depth.data() + rasterFloats, stale.data() + rasterFloats,
+                             sizeof(f32) * (depth.size() - rasterFloats)),
+                      0)
+                << view.name << ": floats past the raster were touched";
+        }
+    }
+    // Walls fill a good part of the views, so that the comparison means something.
+    EXPECT_GT(covered, cellsSeen / 4) << "too few occluded cells to compare";
 }
 
 // The count a banded pass uses: RENDER_THREADS as given, 0 one per core within the cap.
