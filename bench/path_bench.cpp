@@ -2,7 +2,7 @@
 // it starts (settings.ini, a framebuffer of the asked size, GameStartup), then RenderFrame
 // is timed at every pose of each path file.
 //
-// Run: build/bench/bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] PATH...
+// Run: build/bench/bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] [--simd baseline|avx2] PATH...
 //   A path file holds one eye pose a line, "x y z yaw pitch" (world units, radians); lines
 //   starting with '#' and blank lines are skipped. Every path is drawn once untimed (light
 //   caches, scratch buffers), then R times timed (default 1); the figures are over all
@@ -13,6 +13,8 @@
 //   --hashes prints a hash of every timed frame's pixels ("hash: PATH INDEX HEX"), so that
 //   two builds can be shown to draw the same pictures along the paths; the F1 text panel,
 //   which shows the build date, is then switched off.
+//   --simd chooses the vector loops (default: the best the processor has; avx2 falls back
+//   to the baseline where the processor lacks it).
 // Output, one line per path for scripts:
 //   result: path=walk size=640x480 threads=1 frames=329 median_ms=.. p95_ms=.. mean_ms=.. mpx_per_s=..
 // The doors stand open (the walk passes through them); time and lights stay at start-up.
@@ -37,6 +39,7 @@
 #include "game/player.h"
 #include "game/state.h"
 #include "render/render.h"
+#include "render/simd.h"
 
 namespace {
 
@@ -98,7 +101,7 @@ f64 Percentile(std::vector<f64> v, f64 q) {
 }
 
 int Usage(void) {
-    fprintf(stderr, "usage: bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] PATH...\n");
+    fprintf(stderr, "usage: bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] [--simd baseline|avx2] PATH...\n");
     return 2;
 }
 
@@ -123,6 +126,14 @@ int main(int argc, char** argv) {
             settingsFile = std::filesystem::absolute(argv[++i]).string();
         } else if (!strcmp(argv[i], "--hashes")) {
             hashes = true;
+        } else if (!strcmp(argv[i], "--simd") && i + 1 < argc) {
+            i++;
+            if (!strcmp(argv[i], "baseline"))
+                RenderSimd = kSimdBaseline;
+            else if (!strcmp(argv[i], "avx2"))
+                RenderSimd = BestRenderSimd();
+            else
+                return Usage();
         } else if (argv[i][0] == '-') {
             return Usage();
         } else {
@@ -187,9 +198,10 @@ int main(int argc, char** argv) {
             WritePng((std::filesystem::path(pngDir) / (name + "_" + std::to_string(FramebufferWidth) + "x" +
                                                        std::to_string(FramebufferHeight) + ".png"))
                          .string());
-        printf("result: path=%s size=%dx%d threads=%d frames=%zu median_ms=%.3f p95_ms=%.3f mean_ms=%.3f "
+        printf("result: path=%s size=%dx%d threads=%d simd=%s frames=%zu median_ms=%.3f p95_ms=%.3f mean_ms=%.3f "
                "mpx_per_s=%.1f\n",
-               name.c_str(), FramebufferWidth, FramebufferHeight, Settings.renderThreads, ms.size(),
+               name.c_str(), FramebufferWidth, FramebufferHeight, Settings.renderThreads,
+               RenderSimd == kSimdAvx2 ? "avx2" : "baseline", ms.size(),
                Percentile(ms, 0.5), Percentile(ms, 0.95), total / (f64)ms.size(),
                megapixels * (f64)ms.size() / (total / 1000.0));
         fflush(stdout);

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
+#include "render/simd.h"
 #include "render_fixture.h"
 
 namespace {
@@ -43,7 +44,13 @@ void FullScreenQuads(benchmark::State& state, u8 blend, i32 filtered) {
         benchmark::Counter((f64)pixels * (f64)state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_FillOpaque(benchmark::State& state) { FullScreenQuads(state, 0, 0); }
+// Argument: the vector level (0 baseline, 1 AVX2 where the processor has it).
+void BM_FillOpaque(benchmark::State& state) {
+    const i32 saved = RenderSimd;
+    RenderSimd = state.range(0) ? BestRenderSimd() : kSimdBaseline;
+    FullScreenQuads(state, 0, 0);
+    RenderSimd = saved;
+}
 void BM_FillOpaqueFiltered(benchmark::State& state) { FullScreenQuads(state, 0, 1); }
 void BM_FillTranslucent(benchmark::State& state) { FullScreenQuads(state, 32, 0); }
 void BM_FillTranslucentFiltered(benchmark::State& state) { FullScreenQuads(state, 32, 1); }
@@ -74,7 +81,7 @@ void BM_RenderFrameRoomEveryDebugView(benchmark::State& state) { DebugViewsFrame
 
 }  // namespace
 
-BENCHMARK(BM_FillOpaque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillOpaque)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOpaqueFiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTranslucent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTranslucentFiltered)->Unit(benchmark::kMillisecond);

@@ -33,6 +33,8 @@
 #include "render/bands.h"
 #include "render/render.h"
 #include "render/scalar.h"
+#include "render/simd.h"
+#include "render/span.h"
 #include "render/tables.h"
 
 #if defined(__SSE2__)
@@ -46,9 +48,10 @@ const f32 LightDitherMatrix[4][4] = {
     {15.0f / 16, 7.0f / 16, 13.0f / 16, 5.0f / 16},
 };
 
+u16* DrawOrderTags;  // one per pixel, read only where the depth is not 0
+
 namespace {
 
-u16* DrawOrderTags;  // one per pixel, read only where the depth is not 0
 size_t DrawOrderCapacity;
 i32 CurrentDrawOrder = -1;
 
@@ -323,8 +326,6 @@ void FillSpanOpaque4(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
 }
 #endif
 
-typedef void (*SpanFiller)(i32, i32, i32, const Texture*, u8, u8, u16, f32, f32, f32, f32, f32, f32, f32, f32);
-
 // Indexed by SpanVariant: 8 ordered, 4 filtered, 2 dithered, 1 blended (never ordered).
 #if defined(__SSE2__)
 const SpanFiller kSpanFillers[16] = {
@@ -410,6 +411,13 @@ inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 w, f32 step) {
 
 // The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
 // filler (filtered, dithered, blended).
+// The fill of a span variant at the vector level in use.
+inline SpanFiller ChooseFiller(i32 variant, const Texture* texture) {
+    if (RenderSimd == kSimdAvx2 && kSpanFillersAvx2[variant] && (texture->widthMask | texture->heightMask))
+        return kSpanFillersAvx2[variant];
+    return kSpanFillers[variant];
+}
+
 inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order,
                         const EdgePoint* a, const EdgePoint* b) {
     if (a->x > b->x) {
@@ -432,8 +440,8 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     _mm_store_ps(start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
     _mm_store_ps(step, _mm_div_ps(delta, _mm_set1_ps(span)));
     if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, start[0], step[0])) return;
-    kSpanFillers[variant](y, first, end, texture, tint, blend, order, start[0], start[1], start[2], start[3],
-                          step[0], step[1], step[2], step[3]);
+    ChooseFiller(variant, texture)(y, first, end, texture, tint, blend, order, start[0], start[1], start[2],
+                                   start[3], step[0], step[1], step[2], step[3]);
 #else
     f32 w = a->w + (b->w - a->w) * f;
     f32 uw = a->uw + (b->uw - a->uw) * f;
@@ -444,7 +452,7 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     f32 sv = (b->vw - a->vw) / span;
     f32 sd = (b->dw - a->dw) / span;
     if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, w, sw)) return;
-    kSpanFillers[variant](y, first, end, texture, tint, blend, order, w, uw, vw, dw, sw, su, sv, sd);
+    ChooseFiller(variant, texture)(y, first, end, texture, tint, blend, order, w, uw, vw, dw, sw, su, sv, sd);
 #endif
 }
 

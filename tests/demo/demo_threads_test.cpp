@@ -14,6 +14,7 @@
 #include "render/bands.h"
 #include "render/occlusion.h"
 #include "render/render.h"
+#include "render/simd.h"
 #include "render/tables.h"
 #include "render/visibility.h"
 
@@ -182,6 +183,33 @@ TEST_F(DemoThreads, ThreadCountFollowsTheSetting) {
         EXPECT_GE(RenderThreadCount(), c.lowest) << c.setting;
         EXPECT_LE(RenderThreadCount(), c.highest) << c.setting;
     }
+}
+
+// Every vector level draws the frames of the baseline level, byte for byte, single-threaded
+// and in bands, with each switch that changes the span fill.
+TEST_F(DemoThreads, VectorLevelsDrawTheBaselineFrames) {
+    if (BestRenderSimd() < kSimdAvx2) GTEST_SKIP() << "no AVX2 on this processor";
+    const i32 savedSimd = RenderSimd;
+    for (const Switches& s : kSwitches) {
+        Settings.textureInterpolation = s.filtered;
+        Settings.lightDithering = s.lightDither;
+        Settings.lightFlares = s.flares;
+        Wireframe = s.wireframe;
+        for (const ThreadView& view : kViews) {
+            for (i32 threads : {1, 3}) {
+                std::vector<u16> base, wide;
+                std::vector<f32> baseDepth, wideDepth;
+                RenderSimd = kSimdBaseline;
+                Draw(view, threads, &base, &baseDepth);
+                RenderSimd = kSimdAvx2;
+                Draw(view, threads, &wide, &wideDepth);
+                EXPECT_TRUE(wide == base) << view.name << ", " << s.name << ", " << threads << " threads";
+                EXPECT_EQ(memcmp(wideDepth.data(), baseDepth.data(), sizeof(f32) * baseDepth.size()), 0)
+                    << view.name << ", " << s.name << ", " << threads << " threads";
+            }
+        }
+    }
+    RenderSimd = savedSimd;
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// What the rasterizer's span fills share across its files: their signature, the order tags
+// and the eight-lane fills.
+#pragma once
+
+#include "content/records.h"
+#include "platform/types.h"
+
+// Fills row y from column x to end (exclusive) with the stepped w, u w, v w and darkness w
+// of the first pixel and their steps per pixel.
+typedef void (*SpanFiller)(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, u16 order,
+                           f32 w, f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd);
+
+// The order tag of every pixel (ordered drawing), same indexing as the DepthBuffer.
+extern u16* DrawOrderTags;
+
+// The AVX2 fills, indexed like the baseline ones by span variant (8 ordered, 4 filtered,
+// 2 dithered, 1 blended); null where the variant has none. They need a texture of at least
+// two texels (they read texels in aligned pairs).
+extern const SpanFiller kSpanFillersAvx2[16];
+
+// Shades eight texels at the given shading rows (0..63) with a tint row (0..63), as the
+// AVX2 fills do: the pixel of the Dim, TmpR and TmpB tables, bit 15 set. For tests.
+void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]);
