@@ -35,6 +35,24 @@ RenderVertex* VertexBuffer;
 i32 VertexCapacity;
 BonePose* BonePoseBuffer;
 i32 BonePoseCapacity;
+PlacedLight* PlacedLightBuffer;
+i32 PlacedLightCapacity;
+
+// The box of the vertex positions; the whole of space when one of them is NaN.
+void VertexBox(const RenderVertex* vertices, i32 count, f32 boxMin[3], f32 boxMax[3]) {
+    i32 nan = 0;
+    for (i32 k = 0; k < 3; k++) boxMin[k] = boxMax[k] = vertices[0].position[k];
+    for (i32 i = 0; i < count; i++) {
+        for (i32 k = 0; k < 3; k++) {
+            f32 p = vertices[i].position[k];
+            nan |= p != p;
+            boxMin[k] = p < boxMin[k] ? p : boxMin[k];
+            boxMax[k] = p > boxMax[k] ? p : boxMax[k];
+        }
+    }
+    if (nan)
+        for (i32 k = 0; k < 3; k++) boxMin[k] = -INFINITY, boxMax[k] = INFINITY;
+}
 
 // The object rotation of a pose without the translation.
 inline void RotateByPose(const f32 p[3], const Pose* pose, f32 out[3]) {
@@ -331,9 +349,19 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
             }
             cache->valid = 1;
         }
+        // The dynamic lights placed once for the model, and only those that reach its box.
+        const PlacedLight* lights = nullptr;
+        i32 lightCount = 0;
+        if (count > 0 && GrowScratch(&PlacedLightBuffer, &PlacedLightCapacity, DynamicLights.count)) {
+            f32 boxMin[3], boxMax[3];
+            VertexBox(vertices, count, boxMin, boxMax);
+            lightCount = GatherLights(1, boxMin, boxMax, PlacedLightBuffer);
+            lights = PlacedLightBuffer;
+        }
         for (i32 i = 0; i < count; i++) {
             f32 stat = (f32)cache->darkness[i] / 255.0f;
-            f32 dyn = 1.0f - LightAtPoint(&vertices[i], area, 1);
+            f32 dyn = 1.0f - (lights ? LightAtPointFrom(&vertices[i], area, lights, lightCount)
+                                     : LightAtPoint(&vertices[i], area, 1));
             vertices[i].darkness = stat < dyn ? stat : dyn;
         }
     } else {

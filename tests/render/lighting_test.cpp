@@ -1,6 +1,8 @@
 // The look-up tables and per-vertex lighting with the portal walk.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/clock.h"
 #include "content/resources.h"
 #include "render/lighting.h"
@@ -144,4 +146,71 @@ TEST_F(Lighting, PortalsThatLoopBackDoNotRecurseForever) {
     AddPortal(2, 1, a);
     f32 from[3] = {0.5f, 0, -1}, to[3] = {0.5f, 0, 1};
     EXPECT_EQ(LightReachesArea(1, 0, from, to), 0);
+}
+
+// ---- Lights gathered for a box ----
+
+// Over the lights gathered for a box, every point inside it is lit to the bit as by all the
+// lights; lights whose sphere misses the box are left out, those that reach it are kept.
+TEST_F(Lighting, LightsGatheredForABoxLightItsPointsAsAllTheLights) {
+    const f32 boxMin[3] = {-1, -1, -1}, boxMax[3] = {1, 2, 1};
+    const struct {
+        f32 x, y, z, radius, intensity;
+        i32 directional, kept;  // kept: 1 must be, 0 must not be, -1 either
+    } lights[] = {
+        {3, 0, 0, 2, 0.5f, 0, -1},          // touches the face x = 1 exactly: adds nothing there
+        {3, 0, 0, 2.001f, 0.5f, 0, 1},      // reaches just past the face
+        {0, 5, 0, 2.5f, 0.9f, 0, 0},        // 3 above the top
+        {2, 3, 2, 1.7320508f, 0.4f, 0, -1}, // the corner exactly at the radius
+        {2, 3, 2, 1.74f, 0.4f, 1, 1},
+        {0.5f, 0.5f, 0.5f, 1, 0.3f, 1, 1},  // inside, directional
+        {100, 100, 100, 50, 1, 0, 0},
+    };
+    const i32 total = (i32)(sizeof(lights) / sizeof(lights[0]));
+    for (i32 dynamic = 0; dynamic < 2; dynamic++) {
+        StaticLights.count = 0;
+        DynamicLights.count = 0;
+        for (const auto& l : lights) {
+            if (!dynamic) {
+                AddLight(l.x, l.y, l.z, l.radius, l.intensity, -1, l.directional);
+                continue;
+            }
+            // Moving from 1 below to the place, intensity from 0.1 up.
+            i32 index = AddDynamicLight();
+            ASSERT_GE(index, 0);
+            Light* d = &DynamicLights.records[index];
+            d->radius = l.radius, d->directional = l.directional, d->area = -1;
+            d->previousPosition[0] = l.x, d->previousPosition[1] = l.y + 1, d->previousPosition[2] = l.z;
+            d->position[0] = l.x, d->position[1] = l.y, d->position[2] = l.z;
+            d->previousIntensity = 0.1f, d->intensity = l.intensity;
+        }
+        RenderAlpha = 1.0f;
+        PlacedLight placed[sizeof(lights) / sizeof(lights[0])];
+        i32 count = GatherLights(dynamic, boxMin, boxMax, placed);
+        ASSERT_LE(count, total);
+        const AppendList<Light>* table = dynamic ? &DynamicLights : &StaticLights;
+        for (i32 i = 0; i < total; i++) {
+            i32 found = 0;
+            for (i32 j = 0; j < count; j++) found |= placed[j].light == &table->records[i];
+            if (lights[i].kept >= 0) {
+                EXPECT_EQ(found, lights[i].kept) << "light " << i << ", dynamic " << dynamic;
+            }
+        }
+        for (i32 j = 1; j < count; j++) EXPECT_LT(placed[j - 1].light, placed[j].light) << "kept in table order";
+        // Points on a grid over the box, faces and corners included, with several normals.
+        const f32 normals[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0.6f, -0.8f}};
+        i32 lit = 0;
+        for (i32 a = 0; a <= 4; a++)
+            for (i32 b = 0; b <= 4; b++)
+                for (i32 c = 0; c <= 4; c++)
+                    for (const auto& n : normals) {
+                        RenderVertex p = At(-1 + 0.5f * (f32)a, -1 + 0.75f * (f32)b, -1 + 0.5f * (f32)c, n[0], n[1], n[2]);
+                        f32 all = LightAtPoint(&p, -1, dynamic);
+                        f32 gathered = LightAtPointFrom(&p, -1, placed, count);
+                        lit += all > 0.0f;
+                        ASSERT_EQ(memcmp(&all, &gathered, sizeof(f32)), 0)
+                            << "point " << a << "," << b << "," << c << ", dynamic " << dynamic;
+                    }
+        EXPECT_GT(lit, 0);
+    }
 }
