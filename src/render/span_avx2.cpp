@@ -72,6 +72,8 @@ inline __m128i Shade8(__m128i texels, __m128i rows, __m128i tintOffset) {
     return _mm_or_si128(_mm_or_si128(pixel, blue), _mm_set1_epi16((short)0x8000));
 }
 
+constexpr i32 kChunkGroups = 16;
+
 // A group of eight pixels made ready for shading: their w, which of them pass the depth
 // test, the index of their texel and their shading row.
 struct Group {
@@ -79,11 +81,12 @@ struct Group {
     __m256i index, shade;
 };
 
-// The fill is split in two halves that are software-pipelined: the front of the next group
-// (the one addition per pixel that carries from pixel to pixel, the depth test, the division
-// and the texel index) is issued beside the back of this one (texel fetch, shading, stores),
-// so that the processor overlaps the long latency of the back with the carried additions.
-// The front reads the depths of pixels the back has not touched: groups never overlap.
+// The fill is split in two halves: the front of a group (the one addition per pixel that
+// carries from pixel to pixel, the depth test, the division and the texel index) and its
+// back (texel fetch, shading, stores). Done group by group, the long latency of each back
+// would hold up the next front; done as all fronts of a chunk, then all backs, the
+// processor overlaps them. A front reads the depths of pixels no back before it has
+// touched: groups never overlap.
 template <bool kDither, bool kOrdered>
 void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, u16 order, f32 w,
                      f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
@@ -209,16 +212,14 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         }
     };
 
-    Group current, next = {};
-    front(x, &current);
-    for (;;) {
-        const i32 following = x + 8;
-        const bool more = following < end;
-        if (more) front(following, &next);
-        back(x, &current);
-        if (!more) return;
-        current = next;
-        x = following;
+    // A chunk of groups at a time: first the fronts (bound by the carried additions), then
+    // the backs, which do not depend on one another and overlap freely.
+    Group groups[kChunkGroups];
+    while (x < end) {
+        i32 count = 0;
+        for (i32 at = x; at < end && count < kChunkGroups; at += 8) front(at, &groups[count++]);
+        for (i32 k = 0; k < count; k++) back(x + 8 * k, &groups[k]);
+        x += 8 * count;
     }
 }
 
