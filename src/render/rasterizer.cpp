@@ -384,16 +384,17 @@ namespace {
 
 // Whether no pixel of the span can pass the depth test: every stored depth is larger than
 // any w the span's additions reach (so neither the strict test nor an ordered tie draws).
-// Exactly, pixel k has w0 + k step; each float addition is off by at most 2^-24 of its
-// result (or 2^-150 below the normal range), so after k of them the stepped w is within
-// k 2^-24 max|w| of that. The bound below is four times wider, and taken in double, where
-// its own rounding is far smaller; NaN and infinities never pass the comparisons.
-inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 w, f32 step) {
+// Decided from the ends alone, before the divisions. The pixel centres lie between the
+// ends, so exactly their w lies between wa and wb; the start value and the step are rounded
+// by a few units in the last place of the larger end, and each of the n additions is off by
+// at most 2^-24 of its result (or 2^-150 below the normal range). The bound below allows
+// more than twice all of that, in double, where its own rounding is far smaller; NaN and
+// infinities fail the comparisons.
+inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
     const i32 n = end - first;
     if (n > 16384) return 0;
-    f64 last = (f64)w + (f64)(n - 1) * (f64)step;
-    f64 bound = ((f64)w > last ? (f64)w : last) +
-                (fabs((f64)w) + (f64)n * fabs((f64)step)) * (f64)n * (1.0 / 4194304.0) + 1.0e-37;
+    f64 bound = ((f64)wa > (f64)wb ? (f64)wa : (f64)wb) +
+                (fabs((f64)wa) + fabs((f64)wb)) * (f64)(n + 16) * (1.0 / 4194304.0) + 1.0e-37;
     if (!(bound < 1.0e38)) return 0;
     // Rounding to float loses at most half a unit, far less than the added 2^-20.
     const f32 wall = (f32)(bound + fabs(bound) * (1.0 / 1048576.0));
@@ -430,6 +431,7 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     i32 first = CeilClamped(a->x - 0.5f, FramebufferWidth);
     i32 end = FloorPlusOneClamped(b->x - 0.5f, FramebufferWidth);
     if (first >= end) return;
+    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, a->w, b->w)) return;
     f32 f = ((f32)first + 0.5f - a->x) / span;
 #if defined(__SSE2__)
     // Start values and steps of w, u w, v w and darkness w in one go, lane by lane the
@@ -439,7 +441,6 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     alignas(16) f32 start[4], step[4];
     _mm_store_ps(start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
     _mm_store_ps(step, _mm_div_ps(delta, _mm_set1_ps(span)));
-    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, start[0], step[0])) return;
     ChooseFiller(variant, texture)(y, first, end, texture, tint, blend, order, start[0], start[1], start[2],
                                    start[3], step[0], step[1], step[2], step[3]);
 #else
@@ -451,7 +452,6 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     f32 su = (b->uw - a->uw) / span;
     f32 sv = (b->vw - a->vw) / span;
     f32 sd = (b->dw - a->dw) / span;
-    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, w, sw)) return;
     ChooseFiller(variant, texture)(y, first, end, texture, tint, blend, order, w, uw, vw, dw, sw, su, sv, sd);
 #endif
 }
