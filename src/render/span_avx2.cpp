@@ -133,26 +133,31 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         // !(depth >= w), as the baseline test; at the span's end only the lanes before it.
         const i32 valid = end - at;
         __m256 stored;
-        __m256i storedTags = _mm256_setzero_si256();
         __m256i inside = _mm256_set1_epi32(-1);
         if (valid >= 8) {
             stored = _mm256_loadu_ps(depth + at);
-            if (kOrdered) storedTags = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(tags + at)));
         } else {
             inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(valid), lane);
             stored = _mm256_maskload_ps(depth + at, inside);
-            if (kOrdered) {
-                alignas(16) u16 laneTags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                for (i32 k = 0; k < valid; k++) laneTags[k] = tags[at + k];
-                storedTags = _mm256_cvtepu16_epi32(_mm_load_si128((const __m128i*)laneTags));
-            }
         }
         __m256 draw = _mm256_cmp_ps(stored, ws, _CMP_NGE_UQ);
         if (kOrdered) {
-            // An exactly equal depth is won by the lower order, never an empty pixel.
+            // An exactly equal depth is won by the lower order, never an empty pixel; the
+            // tags are read only where such a tie is (rarely) found. Lanes past the end
+            // read as tag 0, which no order is below.
             __m256 tie = _mm256_and_ps(_mm256_cmp_ps(ws, stored, _CMP_EQ_OQ), _mm256_cmp_ps(stored, zero, _CMP_NEQ_UQ));
-            tie = _mm256_and_ps(tie, _mm256_castsi256_ps(_mm256_cmpgt_epi32(storedTags, orderLanes)));
-            draw = _mm256_or_ps(draw, tie);
+            if (_mm256_movemask_ps(tie)) {
+                __m256i storedTags;
+                if (valid >= 8) {
+                    storedTags = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(tags + at)));
+                } else {
+                    alignas(16) u16 laneTags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                    for (i32 k = 0; k < valid; k++) laneTags[k] = tags[at + k];
+                    storedTags = _mm256_cvtepu16_epi32(_mm_load_si128((const __m128i*)laneTags));
+                }
+                tie = _mm256_and_ps(tie, _mm256_castsi256_ps(_mm256_cmpgt_epi32(storedTags, orderLanes)));
+                draw = _mm256_or_ps(draw, tie);
+            }
         }
         g->ws = ws;
         g->draw = _mm256_and_ps(draw, _mm256_castsi256_ps(inside));
