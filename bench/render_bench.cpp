@@ -9,6 +9,8 @@
 #include "render/rasterizer.h"
 #include "render/render.h"
 #include "render/simd.h"
+#include "render/sky.h"
+#include "occlusion_fixture.h"
 #include "render_fixture.h"
 
 namespace {
@@ -79,6 +81,32 @@ void DebugViewsFrame(benchmark::State& state, i32 everyView) {
 void BM_RenderFrameRoomDebugText(benchmark::State& state) { DebugViewsFrame(state, 0); }
 void BM_RenderFrameRoomEveryDebugView(benchmark::State& state) { DebugViewsFrame(state, 1); }
 
+// The sky over a 1920 x 1080 screen at the level of the first argument, after the models
+// (emptyOnly, the second argument): they cover the screen below a wavy horizon, so that
+// block rows are wholly sky, wholly model or mixed.
+void BM_Sky(benchmark::State& state) {
+    const i32 w = 1920, h = 1080;
+    UseScreen(w, h);
+    for (i32 f = 0; f < 6; f++) SkyTextures[f] = MakeTexture(512, 512, Pattern);
+    AimCamera(0, 0, 0, 0.7f, -0.3f);
+    i32 emptyOnly = (i32)state.range(1);
+    for (i32 y = 0; y < h; y++)
+        for (i32 x = 0; x < w; x++)
+            DepthAt(x, y) = emptyOnly && y > h / 2 + (i32)(120.0f * sinf((f32)x * 0.01f)) ? 0.5f : 0.0f;
+    i32 saved = RenderSimd;
+    if (state.range(0) > BestRenderSimd()) {
+        state.SkipWithError("level not available");
+        return;
+    }
+    RenderSimd = (i32)state.range(0);
+    for (auto _ : state) {
+        DrawSkyRows(0, h, emptyOnly);
+        benchmark::DoNotOptimize(Framebuffer[w * 8]);
+    }
+    RenderSimd = saved;
+    state.counters["pixels/s"] = benchmark::Counter((f64)w * h * (f64)state.iterations(), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillOpaque)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -88,5 +116,7 @@ BENCHMARK(BM_FillTranslucentFiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameRoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameRoomDebugText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameRoomEveryDebugView)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Sky)->ArgsProduct({{kSimdBaseline, kSimdAvx2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include "render/camera.h"
 #include "render/occlusion.h"
 #include "render/render.h"
+#include "render/simd.h"
+#include "render/sky_avx2.h"
 
 // Inlined into the pixel loop; SkyFace is the same choice for callers outside.
 static inline i32 ChooseFace(f32 dx, f32 dy, f32 m, f32* a, f32* b) {
@@ -102,6 +104,12 @@ void DrawSkyRows(i32 rowBegin, i32 rowEnd, i32 emptyOnly) {
     f32 sp = Camera.pose.sinPitch, cp = Camera.pose.cosPitch;
 
     if (rowBegin < 0) rowBegin = 0;
+    if (RenderSimd == kSimdAvx2) {
+        SkyView view = {{faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]},
+                        fi, fx, invWidth, invHeight, sy, cy, sp, cp, OcclusionCoarse, cw, ch,
+                        Framebuffer, DepthBuffer, width};
+        if (DrawSkyRowsAvx2(&view, rowBegin, rowEnd, emptyOnly)) return;
+    }
     for (i32 cr = rowBegin / 8; cr < ch && 8 * cr < rowEnd; cr++) {
         i32 yBegin = 8 * cr > rowBegin ? 8 * cr : rowBegin;
         i32 yEnd = 8 * cr + 8 < rowEnd ? 8 * cr + 8 : rowEnd;

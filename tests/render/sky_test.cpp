@@ -1,10 +1,12 @@
 // The night sky: the face choice, where each pixel looks, and which blocks get sky.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/state.h"
 #include "occlusion_fixture.h"
+#include "render/simd.h"
 #include "render/sky.h"
 
 // Six 64 x 64 faces whose texels name themselves: face << 12 | row << 6 | column.
@@ -132,4 +134,83 @@ TEST_F(Sky, TheRightAndBottomRemaindersNeverGetSky) {
 TEST_F(Sky, TheDepthBufferIsNotTouched) {
     DrawSky();
     for (i32 i = 0; i < 64 * 64; i++) ASSERT_EQ(DepthBuffer[i], 0.0f);
+}
+
+// ---- The eight-lane loop ----
+
+// Every vector level paints the same bytes: the sky drawn at the baseline and with AVX2
+// over camera poses on and off the face boundaries (straight up and down, the diagonals),
+// screen sizes with remainders, faces of different sizes (one of a single texel), bands
+// that split the 8-row blocks, and after models (emptyOnly) over a depth pattern with
+// zero, negative zero, NaN and ordinary depths.
+TEST_F(Sky, EveryVectorLevelPaintsTheSameBytes) {
+    if (BestRenderSimd() < kSimdAvx2) GTEST_SKIP() << "no AVX2 on this processor or in this build";
+    const i32 savedSimd = RenderSimd;
+    struct Size {
+        i32 w, h;
+    } sizes[] = {{64, 64}, {70, 52}, {101, 83}, {8, 8}, {7, 9}, {24, 200}};
+    struct FaceSizes {
+        const char* name;
+        i32 w[6], h[6];
+    } faceSets[] = {
+        {"equal", {64, 64, 64, 64, 64, 64}, {64, 64, 64, 64, 64, 64}},
+        {"mixed", {128, 32, 16, 256, 64, 8}, {16, 64, 128, 8, 32, 256}},
+        {"one texel", {32, 32, 1, 32, 32, 32}, {32, 32, 1, 32, 32, 32}},
+    };
+    const f32 kPi = 3.14159265f;
+    const f32 yaws[] = {0, 0.3f, kPi / 4, kPi / 2, -kPi / 2, 3 * kPi / 4, kPi, -2.2f};
+    const f32 pitches[] = {0, 0.5f, -0.5f, kPi / 4, -kPi / 4, 1.5707964f, -1.5707964f, 1.2f, -1.3f};
+    const f32 focals[] = {1.0f, 0.25f, 3.0f};
+    const i32 bandRows[] = {0, 5, 13};  // 0: one call for the whole screen
+    i32 compared = 0;
+    for (const Size& size : sizes)
+        for (const FaceSizes& set : faceSets) {
+            Open(size.w, size.h);
+            for (i32 f = 0; f < 6; f++) {
+                SkyTextures[f] = MakeTexture(set.w[f], set.h[f], [](i32, i32) -> u16 { return 0; });
+                Texture* tex = &Textures.records[SkyTextures[f]];
+                for (i32 i = 0; i < tex->width * tex->height; i++)
+                    tex->pixels[i] = (u16)((f << 13) ^ (u32)(i * 2654435761u >> 19));
+            }
+            i32 n = size.w * size.h;
+            // Covered cells in a pattern, so that some blocks keep their pixels.
+            for (i32 c = 0; c < OcclusionCoarseWidth * OcclusionCoarseHeight; c++)
+                OcclusionCoarse[c] = c % 7 == 3 ? 0.5f : 0.0f;
+            // Depths: whole empty block rows, whole written ones, and mixed ones.
+            std::vector<f32> depth(n);
+            for (i32 i = 0; i < n; i++) {
+                i32 x = i % size.w, y = i / size.w;
+                i32 kind = (x / 8 + 3 * y) % 5;
+                f32 d = kind == 0 ? 0.0f : kind == 1 ? 0.25f : kind == 2 ? ((x * 7 + y) % 3 == 0 ? 0.0f : 0.125f)
+                      : kind == 3 ? ((x + y) % 4 == 0 ? -0.0f : __builtin_nanf("")) : ((x ^ y) & 1 ? 0.0f : 1e-30f);
+                depth[i] = d;
+            }
+            for (f32 yaw : yaws)
+                for (f32 pitch : pitches)
+                    for (f32 focal : focals)
+                        for (i32 rows : bandRows)
+                            for (i32 emptyOnly = 0; emptyOnly < 2; emptyOnly++) {
+                                std::vector<u16> painted[2];
+                                for (i32 level = 0; level < 2; level++) {
+                                    RenderSimd = level == 0 ? kSimdBaseline : kSimdAvx2;
+                                    for (i32 i = 0; i < n; i++) Framebuffer[i] = (u16)(i * 40503u);
+                                    std::copy(depth.begin(), depth.end(), DepthBuffer);
+                                    AimCamera(0, 0, 0, yaw, pitch, focal);
+                                    if (rows == 0) DrawSkyRows(0, size.h, emptyOnly);
+                                    else
+                                        for (i32 y = -rows / 2; y < size.h; y += rows) DrawSkyRows(y, y + rows, emptyOnly);
+                                    painted[level].assign(Framebuffer, Framebuffer + n);
+                                }
+                                RenderSimd = savedSimd;
+                                bool hasCells = OcclusionCoarseWidth > 0 && OcclusionCoarseHeight > 0, changed = false;
+                                for (i32 i = 0; i < n; i++) changed |= painted[0][i] != (u16)(i * 40503u);
+                                ASSERT_EQ(changed, hasCells) << size.w << "x" << size.h;
+                                ASSERT_TRUE(painted[0] == painted[1])
+                                    << size.w << "x" << size.h << " faces " << set.name << " yaw " << yaw << " pitch "
+                                    << pitch << " focal " << focal << " band rows " << rows << " emptyOnly " << emptyOnly;
+                                compared++;
+                            }
+        }
+    RenderSimd = savedSimd;
+    EXPECT_EQ(compared, 6 * 3 * 8 * 9 * 3 * 3 * 2);
 }
