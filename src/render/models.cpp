@@ -38,6 +38,15 @@ i32 BonePoseCapacity;
 PlacedLight* PlacedLightBuffer;
 i32 PlacedLightCapacity;
 
+// A camera-space vertex projected once for all its triangles, when it lies beyond the near
+// depth: px, py as DrawClippedTriangle computes them, x, y as ToRaster does.
+struct ProjectedVertex {
+    i32 inside;
+    f32 px, py, x, y;
+};
+ProjectedVertex* ProjectedBuffer;
+i32 ProjectedCapacity;
+
 // The box of the vertex positions; the whole of space when one of them is NaN.
 void VertexBox(const RenderVertex* vertices, i32 count, f32 boxMin[3], f32 boxMax[3]) {
     i32 nan = 0;
@@ -138,6 +147,23 @@ void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const Ren
             WireframeEdge(&r1, &r2);
             WireframeEdge(&r2, &r0);
         }
+    }
+}
+
+// DrawClippedTriangle for a triangle whose corners all lie beyond the near depth (the clip
+// keeps it whole), from the corners' projections made once per vertex: the same values.
+void DrawProjectedTriangle(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c,
+                           const ProjectedVertex* pa, const ProjectedVertex* pb, const ProjectedVertex* pc,
+                           const Texture* texture, i32 cull) {
+    if (cull && (pb->py - pa->py) * (pc->px - pa->px) - (pc->py - pa->py) * (pb->px - pa->px) <= 0.0f) return;
+    RasterVertex r0 = {pa->x, pa->y, a->position[2], a->u, a->v, a->darkness};
+    RasterVertex r1 = {pb->x, pb->y, b->position[2], b->u, b->v, b->darkness};
+    RasterVertex r2 = {pc->x, pc->y, c->position[2], c->u, c->v, c->darkness};
+    DrawTriangle(texture, kWorldTint, texture->translucency, &r0, &r1, &r2);
+    if (Wireframe) {
+        WireframeEdge(&r0, &r1);
+        WireframeEdge(&r1, &r2);
+        WireframeEdge(&r2, &r0);
     }
 }
 
@@ -368,10 +394,20 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         for (i32 i = 0; i < count; i++) vertices[i].darkness = 0.0f;
     }
 
+    ProjectedVertex* projected = GrowScratch(&ProjectedBuffer, &ProjectedCapacity, count) ? ProjectedBuffer : nullptr;
     for (i32 i = 0; i < count; i++) {
         f32 c[3];
         ToCameraSpace(vertices[i].position, c);
         vertices[i].position[0] = c[0], vertices[i].position[1] = c[1], vertices[i].position[2] = c[2];
+        if (!projected) continue;
+        ProjectedVertex* q = &projected[i];
+        // The test ClipRenderTriangle makes of each corner.
+        q->inside = c[2] - kNearDepth > 0.0f;
+        if (!q->inside) continue;
+        q->px = Camera.focal * c[0] / c[2];
+        q->py = Camera.focal * c[1] / c[2];
+        q->x = (q->px + 0.5f) * Camera.scale + Camera.xOffset;
+        q->y = (q->py + 0.5f) * Camera.scale + Camera.yOffset;
     }
 
     for (i32 s = 0; s < model->subsetCount; s++) {
@@ -405,7 +441,15 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
             if (texture->flags & kTextureFixedLight) {
                 a->darkness = b->darkness = c->darkness = texture->fixedLight;
             }
-            DrawClippedTriangle(a, b, c, texture, cull);
+            if (!projected) {
+                DrawClippedTriangle(a, b, c, texture, cull);
+                continue;
+            }
+            const i32 inside = projected[tri[0]].inside + projected[tri[1]].inside + projected[tri[2]].inside;
+            if (inside == 3)
+                DrawProjectedTriangle(a, b, c, &projected[tri[0]], &projected[tri[1]], &projected[tri[2]], texture, cull);
+            else if (inside > 0)  // wholly nearer than the near depth, the clip keeps nothing
+                DrawClippedTriangle(a, b, c, texture, cull);
         }
     }
 }
