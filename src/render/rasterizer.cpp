@@ -410,8 +410,6 @@ inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
     return 1;
 }
 
-// The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
-// filler (filtered, dithered, blended).
 // The fill of a span variant at the vector level in use.
 inline SpanFiller ChooseFiller(i32 variant, const Texture* texture) {
     if (RenderSimd == kSimdAvx2 && kSpanFillersAvx2[variant] && (texture->widthMask | texture->heightMask))
@@ -419,41 +417,52 @@ inline SpanFiller ChooseFiller(i32 variant, const Texture* texture) {
     return kSpanFillers[variant];
 }
 
-inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order,
-                        const EdgePoint* a, const EdgePoint* b) {
+// Orders the ends, finds the columns and computes the start values and steps of a span;
+// 0 when no column is drawn or every one is hidden.
+inline i32 SetUpSpan(i32 y, const EdgePoint* a, const EdgePoint* b, SpanJob* job) {
     if (a->x > b->x) {
         const EdgePoint* swap = a;
         a = b;
         b = swap;
     }
     f32 span = b->x - a->x;
-    if (!(span > 0.0f)) return;
+    if (!(span > 0.0f)) return 0;
     i32 first = CeilClamped(a->x - 0.5f, FramebufferWidth);
     i32 end = FloorPlusOneClamped(b->x - 0.5f, FramebufferWidth);
-    if (first >= end) return;
-    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, a->w, b->w)) return;
+    if (first >= end) return 0;
+    if (SpanHidden(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, end, a->w, b->w)) return 0;
+    job->y = y, job->first = first, job->end = end;
     f32 f = ((f32)first + 0.5f - a->x) / span;
 #if defined(__SSE2__)
     // Start values and steps of w, u w, v w and darkness w in one go, lane by lane the
     // scalar expressions (one divps for the four divisions).
     __m128 from = _mm_loadu_ps(&a->w);
     __m128 delta = _mm_sub_ps(_mm_loadu_ps(&b->w), from);
-    alignas(16) f32 start[4], step[4];
-    _mm_store_ps(start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
-    _mm_store_ps(step, _mm_div_ps(delta, _mm_set1_ps(span)));
-    ChooseFiller(variant, texture)(y, first, end, texture, tint, blend, order, start[0], start[1], start[2],
-                                   start[3], step[0], step[1], step[2], step[3]);
+    _mm_storeu_ps(job->start, _mm_add_ps(from, _mm_mul_ps(delta, _mm_set1_ps(f))));
+    _mm_storeu_ps(job->step, _mm_div_ps(delta, _mm_set1_ps(span)));
 #else
-    f32 w = a->w + (b->w - a->w) * f;
-    f32 uw = a->uw + (b->uw - a->uw) * f;
-    f32 vw = a->vw + (b->vw - a->vw) * f;
-    f32 dw = a->dw + (b->dw - a->dw) * f;
-    f32 sw = (b->w - a->w) / span;
-    f32 su = (b->uw - a->uw) / span;
-    f32 sv = (b->vw - a->vw) / span;
-    f32 sd = (b->dw - a->dw) / span;
-    ChooseFiller(variant, texture)(y, first, end, texture, tint, blend, order, w, uw, vw, dw, sw, su, sv, sd);
+    const f32* from = &a->w;
+    const f32* to = &b->w;
+    for (i32 k = 0; k < 4; k++) {
+        job->start[k] = from[k] + (to[k] - from[k]) * f;
+        job->step[k] = (to[k] - from[k]) / span;
+    }
 #endif
+    return 1;
+}
+
+inline void FillJob(const SpanJob* job, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order) {
+    ChooseFiller(variant, texture)(job->y, job->first, job->end, texture, tint, blend, order, job->start[0],
+                                   job->start[1], job->start[2], job->start[3], job->step[0], job->step[1],
+                                   job->step[2], job->step[3]);
+}
+
+// The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
+// filler (filtered, dithered, blended).
+inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order,
+                        const EdgePoint* a, const EdgePoint* b) {
+    SpanJob job;
+    if (SetUpSpan(y, a, b, &job)) FillJob(&job, texture, tint, blend, variant, order);
 }
 
 inline i32 SpanVariant(u8 blend) {
@@ -516,25 +525,42 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     return 1;
 }
 
+namespace {
+
+// The two edge points of row y of the triangle (y inside its rows).
+inline void RowEdges(const TriangleSetup* t, i32 y, EdgePoint* longEdge, EdgePoint* shortEdge) {
+    f32 centre = (f32)y + 0.5f;
+    EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), longEdge);
+    if (y < t->split)
+        EdgeAt(&t->top, &t->mid, (centre - t->y0) / (t->y1 - t->y0), shortEdge);
+    else
+        EdgeAt(&t->mid, &t->bottom, (centre - t->y1) / (t->y2 - t->y1), shortEdge);
+}
+
+}  // namespace
+
 void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
-    EdgePoint longEdge, shortEdge;
     i32 begin = t->first > rowBegin ? t->first : rowBegin;
-    i32 upperEnd = t->split < rowEnd ? t->split : rowEnd;
-    for (i32 y = begin; y < upperEnd; y++) {
-        f32 centre = (f32)y + 0.5f;
-        EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), &longEdge);
-        EdgeAt(&t->top, &t->mid, (centre - t->y0) / (t->y1 - t->y0), &shortEdge);
-        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, t->order, &longEdge, &shortEdge);
-    }
-    i32 lower = t->split < t->first ? t->first : t->split;
-    begin = lower > rowBegin ? lower : rowBegin;
     i32 end = t->end < rowEnd ? t->end : rowEnd;
+    EdgePoint longEdge, shortEdge;
+    // Where the fill has a two-span form, rows are set up two at a time and filled together
+    // (rows share no pixel, so the order between them does not matter).
+    SpanPairFiller pair = RenderSimd == kSimdAvx2 && (t->texture->widthMask | t->texture->heightMask)
+                              ? kSpanPairFillersAvx2[t->variant]
+                              : nullptr;
+    SpanJob jobs[2];
+    i32 pending = 0;
     for (i32 y = begin; y < end; y++) {
-        f32 centre = (f32)y + 0.5f;
-        EdgeAt(&t->top, &t->bottom, (centre - t->y0) / (t->y2 - t->y0), &longEdge);
-        EdgeAt(&t->mid, &t->bottom, (centre - t->y1) / (t->y2 - t->y1), &shortEdge);
-        SpanBetween(y, t->texture, t->tint, t->blend, t->variant, t->order, &longEdge, &shortEdge);
+        RowEdges(t, y, &longEdge, &shortEdge);
+        if (!SetUpSpan(y, &longEdge, &shortEdge, &jobs[pending])) continue;
+        if (!pair) {
+            FillJob(&jobs[0], t->texture, t->tint, t->blend, t->variant, t->order);
+        } else if (++pending == 2) {
+            pair(t->texture, t->tint, t->order, &jobs[0], &jobs[1]);
+            pending = 0;
+        }
     }
+    if (pending) FillJob(&jobs[0], t->texture, t->tint, t->blend, t->variant, t->order);
 }
 
 void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,

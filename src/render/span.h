@@ -10,6 +10,16 @@
 typedef void (*SpanFiller)(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, u16 order,
                            f32 w, f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd);
 
+// One span made ready: its row, its columns first <= x < end, and the stepped w, u w, v w
+// and darkness w of its first pixel with their steps per pixel.
+struct SpanJob {
+    i32 y, first, end;
+    f32 start[4], step[4];
+};
+
+// Fills two spans of different rows, each exactly as the single fill would.
+typedef void (*SpanPairFiller)(const Texture* texture, u8 tint, u16 order, const SpanJob* a, const SpanJob* b);
+
 // The order tag of every pixel (ordered drawing), same indexing as the DepthBuffer.
 extern u16* DrawOrderTags;
 
@@ -17,6 +27,7 @@ extern u16* DrawOrderTags;
 // 2 dithered, 1 blended); null where the variant has none. They need a texture of at least
 // two texels (they read texels in aligned pairs).
 extern const SpanFiller kSpanFillersAvx2[16];
+extern const SpanPairFiller kSpanPairFillersAvx2[16];
 
 // Shades eight texels at the given shading rows (0..63) with a tint row (0..63), as the
 // AVX2 fills do: the pixel of the Dim, TmpR and TmpB tables, bit 15 set. For tests.

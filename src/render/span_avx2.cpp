@@ -81,45 +81,76 @@ struct Group {
     __m256i index, shade;
 };
 
+// One span's own state: its rows of the buffers, its end, the stepped values of its next
+// pixel and their steps, and its dither offsets.
+struct SpanRow {
+    u16* colour;
+    f32* depth;
+    u16* tags;
+    i32 x, end;
+    __m128 q, step;
+    __m256 dither;
+};
+
 // The fill is split in two halves: the front of a group (the one addition per pixel that
 // carries from pixel to pixel, the depth test, the division and the texel index) and its
 // back (texel fetch, shading, stores). Done group by group, the long latency of each back
 // would hold up the next front; done as all fronts of a chunk, then all backs, the
-// processor overlaps them. A front reads the depths of pixels no back before it has
-// touched: groups never overlap.
+// processor overlaps them. Two spans filled together interleave their fronts, so that their
+// two chains of additions overlap as well. A front reads the depths of pixels no back
+// before it has touched: groups never overlap, and two spans lie in different rows.
 template <bool kDither, bool kOrdered>
-void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, u16 order, f32 w,
-                     f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
-    if (x >= end) return;
-    const i32 width = FramebufferWidth;
-    u16* colour = Framebuffer + (size_t)y * (size_t)width;
-    f32* depth = DepthBuffer + (size_t)y * (size_t)width;
-    u16* tags = kOrdered ? DrawOrderTags + (size_t)y * (size_t)width : nullptr;
-    const int* pairs = (const int*)texture->pixels;  // two texels a lane, read whole
-    const __m256 texW = _mm256_set1_ps(texture->widthF), texH = _mm256_set1_ps(texture->heightF);
-    const __m256i maskW = _mm256_set1_epi32(texture->widthMask), maskH = _mm256_set1_epi32(texture->heightMask);
-    const __m128i shift = _mm_cvtsi32_si128(texture->widthShift);
-    const __m128i tintOffset = _mm_set1_epi16((short)(tint - 32));
-    const __m256i orderLanes = _mm256_set1_epi32(order);
-    const __m128i orderWords = _mm_set1_epi16((short)order);
-    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), rows = _mm256_set1_ps(63.0f);
-    const __m256i lastRow = _mm256_set1_epi32(63), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // The dither offsets repeat every four columns and x moves by eight: one pattern a span.
-    __m256 dither = zero;
-    if (kDither) {
-        const f32* d = LightDitherMatrix[y & 3];
-        dither = _mm256_mul_ps(_mm256_setr_ps(d[x & 3], d[(x + 1) & 3], d[(x + 2) & 3], d[(x + 3) & 3], d[x & 3],
-                                              d[(x + 1) & 3], d[(x + 2) & 3], d[(x + 3) & 3]),
-                               _mm256_set1_ps(0.03125f));
-    }
-    const __m128 step = _mm_setr_ps(sw, su, sv, sd);
-    __m128 q = _mm_setr_ps(w, uw, vw, dw);
+struct OpaqueFill {
+    const int* pairs;  // two texels a lane, read whole
+    __m256 texW, texH;
+    __m256i maskW, maskH;
+    __m128i shift, tintOffset;
+    __m256i orderLanes;
+    __m128i orderWords;
+    u16 order;
 
-    auto front = [&](i32 at, Group* g) __attribute__((always_inline)) {
-        __m128 q0 = q, q1 = _mm_add_ps(q0, step), q2 = _mm_add_ps(q1, step), q3 = _mm_add_ps(q2, step);
-        __m128 q4 = _mm_add_ps(q3, step), q5 = _mm_add_ps(q4, step), q6 = _mm_add_ps(q5, step);
-        __m128 q7 = _mm_add_ps(q6, step);
-        q = _mm_add_ps(q7, step);
+    OpaqueFill(const Texture* texture, u8 tint, u16 order_)
+        : pairs((const int*)texture->pixels),
+          texW(_mm256_set1_ps(texture->widthF)),
+          texH(_mm256_set1_ps(texture->heightF)),
+          maskW(_mm256_set1_epi32(texture->widthMask)),
+          maskH(_mm256_set1_epi32(texture->heightMask)),
+          shift(_mm_cvtsi32_si128(texture->widthShift)),
+          tintOffset(_mm_set1_epi16((short)(tint - 32))),
+          orderLanes(_mm256_set1_epi32(order_)),
+          orderWords(_mm_set1_epi16((short)order_)),
+          order(order_) {}
+
+    static SpanRow Row(const SpanJob* job) {
+        const size_t offset = (size_t)job->y * (size_t)FramebufferWidth;
+        SpanRow r;
+        r.colour = Framebuffer + offset;
+        r.depth = DepthBuffer + offset;
+        r.tags = kOrdered ? DrawOrderTags + offset : nullptr;
+        r.x = job->first;
+        r.end = job->end;
+        r.q = _mm_loadu_ps(job->start);
+        r.step = _mm_loadu_ps(job->step);
+        r.dither = _mm256_setzero_ps();
+        if (kDither) {
+            // The offsets repeat every four columns and x moves by eight: one pattern a span.
+            const f32* d = LightDitherMatrix[job->y & 3];
+            const i32 x = job->first;
+            r.dither = _mm256_mul_ps(_mm256_setr_ps(d[x & 3], d[(x + 1) & 3], d[(x + 2) & 3], d[(x + 3) & 3],
+                                                    d[x & 3], d[(x + 1) & 3], d[(x + 2) & 3], d[(x + 3) & 3]),
+                                     _mm256_set1_ps(0.03125f));
+        }
+        return r;
+    }
+
+    // Makes the next group of the row ready (the row's chain of additions moves on).
+    __attribute__((always_inline)) inline void Front(SpanRow& r, i32 at, Group* g) const {
+        const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), rows = _mm256_set1_ps(63.0f);
+        const __m256i lastRow = _mm256_set1_epi32(63), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m128 q0 = r.q, q1 = _mm_add_ps(q0, r.step), q2 = _mm_add_ps(q1, r.step), q3 = _mm_add_ps(q2, r.step);
+        __m128 q4 = _mm_add_ps(q3, r.step), q5 = _mm_add_ps(q4, r.step), q6 = _mm_add_ps(q5, r.step);
+        __m128 q7 = _mm_add_ps(q6, r.step);
+        r.q = _mm_add_ps(q7, r.step);
         // Pixels 0..3 in the low half, 4..7 in the high half, then transposed within halves.
         __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(q0), q4, 1);
         __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(q1), q5, 1);
@@ -131,14 +162,14 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         const __m256 vs = _mm256_shuffle_ps(t1, t3, 0x44), ds = _mm256_shuffle_ps(t1, t3, 0xEE);
 
         // !(depth >= w), as the baseline test; at the span's end only the lanes before it.
-        const i32 valid = end - at;
+        const i32 valid = r.end - at;
         __m256 stored;
         __m256i inside = _mm256_set1_epi32(-1);
         if (valid >= 8) {
-            stored = _mm256_loadu_ps(depth + at);
+            stored = _mm256_loadu_ps(r.depth + at);
         } else {
             inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(valid), lane);
-            stored = _mm256_maskload_ps(depth + at, inside);
+            stored = _mm256_maskload_ps(r.depth + at, inside);
         }
         __m256 draw = _mm256_cmp_ps(stored, ws, _CMP_NGE_UQ);
         if (kOrdered) {
@@ -149,10 +180,10 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
             if (_mm256_movemask_ps(tie)) {
                 __m256i storedTags;
                 if (valid >= 8) {
-                    storedTags = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(tags + at)));
+                    storedTags = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(r.tags + at)));
                 } else {
                     alignas(16) u16 laneTags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                    for (i32 k = 0; k < valid; k++) laneTags[k] = tags[at + k];
+                    for (i32 k = 0; k < valid; k++) laneTags[k] = r.tags[at + k];
                     storedTags = _mm256_cvtepu16_epi32(_mm_load_si128((const __m128i*)laneTags));
                 }
                 tie = _mm256_and_ps(tie, _mm256_castsi256_ps(_mm256_cmpgt_epi32(storedTags, orderLanes)));
@@ -168,7 +199,7 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         g->index = _mm256_or_si256(_mm256_sll_epi32(row, shift), column);
         __m256 d = _mm256_mul_ps(ds, z);
         if (kDither) {
-            d = _mm256_add_ps(d, dither);
+            d = _mm256_add_ps(d, r.dither);
             // ClampF(d, 0, 1): a NaN or anything below 0 gives 0.
             d = Select8(_mm256_cmp_ps(d, zero, _CMP_GE_OQ), Select8(_mm256_cmp_ps(d, one, _CMP_GT_OQ), one, d), zero);
         }
@@ -178,9 +209,9 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
                                                     _mm256_castsi256_ps(_mm256_cvttps_epi32(s)),
                                                     _mm256_castsi256_ps(lastRow)));
         g->shade = _mm256_and_si256(shade, _mm256_castps_si256(_mm256_cmp_ps(s, zero, _CMP_GT_OQ)));
-    };
+    }
 
-    auto back = [&](i32 at, const Group* g) __attribute__((always_inline)) {
+    __attribute__((always_inline)) inline void Back(SpanRow& r, i32 at, const Group* g) const {
         if (!_mm256_movemask_ps(g->draw)) return;
         const __m256i index = g->index;
         __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pairs, _mm256_srli_epi32(index, 1),
@@ -193,14 +224,14 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
         // Drawn: passed the depth test and the texel has bit 15.
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
         if (_mm_testz_si128(drawn, drawn)) return;
-        if (end - at >= 8) {
+        if (r.end - at >= 8) {
             __m256 wide = _mm256_castsi256_ps(_mm256_cvtepi16_epi32(drawn));
-            _mm256_storeu_ps(depth + at, _mm256_blendv_ps(_mm256_loadu_ps(depth + at), g->ws, wide));
-            __m128i old = _mm_loadu_si128((const __m128i*)(colour + at));
-            _mm_storeu_si128((__m128i*)(colour + at), _mm_blendv_epi8(old, pixels, drawn));
+            _mm256_storeu_ps(r.depth + at, _mm256_blendv_ps(_mm256_loadu_ps(r.depth + at), g->ws, wide));
+            __m128i old = _mm_loadu_si128((const __m128i*)(r.colour + at));
+            _mm_storeu_si128((__m128i*)(r.colour + at), _mm_blendv_epi8(old, pixels, drawn));
             if (kOrdered) {
-                __m128i oldTags = _mm_loadu_si128((const __m128i*)(tags + at));
-                _mm_storeu_si128((__m128i*)(tags + at), _mm_blendv_epi8(oldTags, orderWords, drawn));
+                __m128i oldTags = _mm_loadu_si128((const __m128i*)(r.tags + at));
+                _mm_storeu_si128((__m128i*)(r.tags + at), _mm_blendv_epi8(oldTags, orderWords, drawn));
             }
         } else {
             alignas(32) f32 laneW[8];
@@ -208,24 +239,55 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
             _mm256_store_ps(laneW, g->ws);
             _mm_store_si128((__m128i*)lanePixels, pixels);
             _mm_store_si128((__m128i*)laneDrawn, drawn);
-            for (i32 k = 0; k < end - at; k++) {
+            for (i32 k = 0; k < r.end - at; k++) {
                 if (!laneDrawn[k]) continue;
-                colour[at + k] = lanePixels[k];
-                depth[at + k] = laneW[k];
-                if (kOrdered) tags[at + k] = order;
+                r.colour[at + k] = lanePixels[k];
+                r.depth[at + k] = laneW[k];
+                if (kOrdered) r.tags[at + k] = order;
             }
         }
-    };
-
-    // A chunk of groups at a time: first the fronts (bound by the carried additions), then
-    // the backs, which do not depend on one another and overlap freely.
-    Group groups[kChunkGroups];
-    while (x < end) {
-        i32 count = 0;
-        for (i32 at = x; at < end && count < kChunkGroups; at += 8) front(at, &groups[count++]);
-        for (i32 k = 0; k < count; k++) back(x + 8 * k, &groups[k]);
-        x += 8 * count;
     }
+
+    // Fills the rows given (one or two) to their ends, a chunk of groups of each at a time.
+    __attribute__((always_inline)) inline void Fill(SpanRow* rows, i32 count) const {
+        Group groups[2][kChunkGroups];
+        for (;;) {
+            i32 made[2] = {0, 0};
+            for (i32 k = 0; k < kChunkGroups; k++) {
+                i32 any = 0;
+                for (i32 i = 0; i < count; i++) {
+                    i32 at = rows[i].x + 8 * k;
+                    if (at >= rows[i].end) continue;
+                    Front(rows[i], at, &groups[i][k]);
+                    made[i]++;
+                    any = 1;
+                }
+                if (!any) break;
+            }
+            if (!made[0] && !made[1]) return;
+            for (i32 i = 0; i < count; i++) {
+                for (i32 k = 0; k < made[i]; k++) Back(rows[i], rows[i].x + 8 * k, &groups[i][k]);
+                rows[i].x += 8 * made[i];
+            }
+        }
+    }
+};
+
+template <bool kDither, bool kOrdered>
+void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, u16 order, f32 w,
+                     f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
+    if (x >= end) return;
+    SpanJob job = {y, x, end, {w, uw, vw, dw}, {sw, su, sv, sd}};
+    const OpaqueFill<kDither, kOrdered> fill(texture, tint, order);
+    SpanRow row = fill.Row(&job);
+    fill.Fill(&row, 1);
+}
+
+template <bool kDither, bool kOrdered>
+void FillSpanPairOpaque8(const Texture* texture, u8 tint, u16 order, const SpanJob* a, const SpanJob* b) {
+    const OpaqueFill<kDither, kOrdered> fill(texture, tint, order);
+    SpanRow rows[2] = {fill.Row(a), fill.Row(b)};
+    fill.Fill(rows, 2);
 }
 
 }  // namespace
@@ -233,6 +295,12 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
 const SpanFiller kSpanFillersAvx2[16] = {
     FillSpanOpaque8<false, false>, nullptr, FillSpanOpaque8<true, false>, nullptr, nullptr, nullptr, nullptr, nullptr,
     FillSpanOpaque8<false, true>,  nullptr, FillSpanOpaque8<true, true>,  nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+const SpanPairFiller kSpanPairFillersAvx2[16] = {
+    FillSpanPairOpaque8<false, false>, nullptr, FillSpanPairOpaque8<true, false>, nullptr, nullptr, nullptr, nullptr,
+    nullptr, FillSpanPairOpaque8<false, true>, nullptr, FillSpanPairOpaque8<true, true>, nullptr, nullptr, nullptr,
+    nullptr, nullptr,
 };
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
@@ -246,6 +314,7 @@ i32 Avx2LoopsBuilt(void) { return 1; }
 #else
 
 const SpanFiller kSpanFillersAvx2[16] = {};
+const SpanPairFiller kSpanPairFillersAvx2[16] = {};
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
     (void)texels, (void)rows, (void)tint;
