@@ -18,9 +18,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "app/framebuffer.h"
 #include "app/settings.h"
@@ -32,8 +29,6 @@ namespace {
 
 constexpr i32 kMaxExplicitThreads = 64;
 constexpr i32 kCommandStep = 4096;
-// Pauses spent waiting awake for the workers (a millisecond or a few) before sleeping.
-constexpr i32 kAwakeWaitSpins = 100000;
 // A band's colour, depth and order tag rows are kept to about this much, so that a band's
 // triangles find its pixels in the core's second-level cache.
 constexpr size_t kBandBytes = 256 * 1024;
@@ -76,7 +71,7 @@ struct WorkerPool {
     u64 generation;
     i32 workers;          // started so far
     i32 active;           // workers taking part in the current job
-    std::atomic<i32> busy;  // workers of the current job not yet finished (changed under the lock)
+    i32 busy;             // workers of the current job not yet finished
     std::atomic<i32> next;
 };
 
@@ -124,7 +119,7 @@ void WorkerMain(WorkerPool* pool, i32 index) {
         guard.unlock();
         TakeJobs(pool, &job);
         guard.lock();
-        if (pool->busy.fetch_sub(1) == 1) pool->done.notify_one();
+        if (--pool->busy == 0) pool->done.notify_one();
     }
 }
 
@@ -149,21 +144,13 @@ void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 cou
         pool->job = job;
         pool->next.store(0);
         pool->active = threads - 1;
-        pool->busy.store(threads - 1);
+        pool->busy = threads - 1;
         pool->generation++;
     }
     pool->wake.notify_all();
     TakeJobs(pool, &job);
-    // The last bands are usually moments away: waiting awake keeps this thread on its core,
-    // where the caches hold what the serial part of the frame works on (a sleeping thread
-    // tends to be woken on the core of the worker that wakes it).
-    for (i32 spin = 0; spin < kAwakeWaitSpins && pool->busy.load() != 0; spin++) {
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
-    }
     std::unique_lock<std::mutex> guard(pool->lock);
-    pool->done.wait(guard, [&] { return pool->busy.load() == 0; });
+    pool->done.wait(guard, [&] { return pool->busy == 0; });
 }
 
 namespace {
