@@ -543,24 +543,24 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     i32 begin = t->first > rowBegin ? t->first : rowBegin;
     i32 end = t->end < rowEnd ? t->end : rowEnd;
     EdgePoint longEdge, shortEdge;
-    // Where the fill has a two-span form, rows are set up two at a time and filled together
-    // (rows share no pixel, so the order between them does not matter).
-    SpanPairFiller pair = RenderSimd == kSimdAvx2 && (t->texture->widthMask | t->texture->heightMask)
-                              ? kSpanPairFillersAvx2[t->variant]
-                              : nullptr;
-    SpanJob jobs[2];
+    // Where the fill has a form for several rows, rows are set up a few at a time and filled
+    // together (rows share no pixel, so the order between them does not matter).
+    SpanRowsFiller together = RenderSimd == kSimdAvx2 && (t->texture->widthMask | t->texture->heightMask)
+                                  ? kSpanRowsFillersAvx2[t->variant]
+                                  : nullptr;
+    SpanJob jobs[kSpansTogether];
     i32 pending = 0;
     for (i32 y = begin; y < end; y++) {
         RowEdges(t, y, &longEdge, &shortEdge);
         if (!SetUpSpan(y, &longEdge, &shortEdge, &jobs[pending])) continue;
-        if (!pair) {
+        if (!together) {
             FillJob(&jobs[0], t->texture, t->tint, t->blend, t->variant, t->order);
-        } else if (++pending == 2) {
-            pair(t->texture, t->tint, t->order, &jobs[0], &jobs[1]);
+        } else if (++pending == kSpansTogether) {
+            together(t->texture, t->tint, t->order, jobs, pending);
             pending = 0;
         }
     }
-    if (pending) FillJob(&jobs[0], t->texture, t->tint, t->blend, t->variant, t->order);
+    if (pending) together(t->texture, t->tint, t->order, jobs, pending);
 }
 
 void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,

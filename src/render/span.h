@@ -17,8 +17,10 @@ struct SpanJob {
     f32 start[4], step[4];
 };
 
-// Fills two spans of different rows, each exactly as the single fill would.
-typedef void (*SpanPairFiller)(const Texture* texture, u8 tint, u16 order, const SpanJob* a, const SpanJob* b);
+// Fills spans of different rows (1 to kSpansTogether of them) together, each exactly as the
+// single fill would.
+constexpr i32 kSpansTogether = 2;
+typedef void (*SpanRowsFiller)(const Texture* texture, u8 tint, u16 order, const SpanJob* jobs, i32 count);
 
 // The order tag of every pixel (ordered drawing), same indexing as the DepthBuffer.
 extern u16* DrawOrderTags;
@@ -27,7 +29,7 @@ extern u16* DrawOrderTags;
 // 2 dithered, 1 blended); null where the variant has none. They need a texture of at least
 // two texels (they read texels in aligned pairs).
 extern const SpanFiller kSpanFillersAvx2[16];
-extern const SpanPairFiller kSpanPairFillersAvx2[16];
+extern const SpanRowsFiller kSpanRowsFillersAvx2[16];
 
 // Shades eight texels at the given shading rows (0..63) with a tint row (0..63), as the
 // AVX2 fills do: the pixel of the Dim, TmpR and TmpB tables, bit 15 set. For tests.

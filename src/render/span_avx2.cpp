@@ -96,8 +96,8 @@ struct SpanRow {
 // carries from pixel to pixel, the depth test, the division and the texel index) and its
 // back (texel fetch, shading, stores). Done group by group, the long latency of each back
 // would hold up the next front; done as all fronts of a chunk, then all backs, the
-// processor overlaps them. Two spans filled together interleave their fronts, so that their
-// two chains of additions overlap as well. A front reads the depths of pixels no back
+// processor overlaps them. Spans of several rows filled together interleave their fronts, so
+// that their chains of additions overlap as well. A front reads the depths of pixels no back
 // before it has touched: groups never overlap, and two spans lie in different rows.
 template <bool kDither, bool kOrdered>
 struct OpaqueFill {
@@ -248,11 +248,12 @@ struct OpaqueFill {
         }
     }
 
-    // Fills the rows given (one or two) to their ends, a chunk of groups of each at a time.
+    // Fills the rows given (1 to kSpansTogether) to their ends, a chunk of groups of each
+    // at a time.
     __attribute__((always_inline)) inline void Fill(SpanRow* rows, i32 count) const {
-        Group groups[2][kChunkGroups];
+        Group groups[kSpansTogether][kChunkGroups];
         for (;;) {
-            i32 made[2] = {0, 0};
+            i32 made[kSpansTogether] = {};
             for (i32 k = 0; k < kChunkGroups; k++) {
                 i32 any = 0;
                 for (i32 i = 0; i < count; i++) {
@@ -264,7 +265,9 @@ struct OpaqueFill {
                 }
                 if (!any) break;
             }
-            if (!made[0] && !made[1]) return;
+            i32 any = 0;
+            for (i32 i = 0; i < count; i++) any |= made[i];
+            if (!any) return;
             for (i32 i = 0; i < count; i++) {
                 for (i32 k = 0; k < made[i]; k++) Back(rows[i], rows[i].x + 8 * k, &groups[i][k]);
                 rows[i].x += 8 * made[i];
@@ -284,10 +287,12 @@ void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 
 }
 
 template <bool kDither, bool kOrdered>
-void FillSpanPairOpaque8(const Texture* texture, u8 tint, u16 order, const SpanJob* a, const SpanJob* b) {
+void FillSpanRowsOpaque8(const Texture* texture, u8 tint, u16 order, const SpanJob* jobs, i32 count) {
     const OpaqueFill<kDither, kOrdered> fill(texture, tint, order);
-    SpanRow rows[2] = {fill.Row(a), fill.Row(b)};
-    fill.Fill(rows, 2);
+    SpanRow rows[kSpansTogether];
+    if (count > kSpansTogether) count = kSpansTogether;
+    for (i32 i = 0; i < count; i++) rows[i] = fill.Row(&jobs[i]);
+    fill.Fill(rows, count);
 }
 
 }  // namespace
@@ -297,9 +302,9 @@ const SpanFiller kSpanFillersAvx2[16] = {
     FillSpanOpaque8<false, true>,  nullptr, FillSpanOpaque8<true, true>,  nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-const SpanPairFiller kSpanPairFillersAvx2[16] = {
-    FillSpanPairOpaque8<false, false>, nullptr, FillSpanPairOpaque8<true, false>, nullptr, nullptr, nullptr, nullptr,
-    nullptr, FillSpanPairOpaque8<false, true>, nullptr, FillSpanPairOpaque8<true, true>, nullptr, nullptr, nullptr,
+const SpanRowsFiller kSpanRowsFillersAvx2[16] = {
+    FillSpanRowsOpaque8<false, false>, nullptr, FillSpanRowsOpaque8<true, false>, nullptr, nullptr, nullptr, nullptr,
+    nullptr, FillSpanRowsOpaque8<false, true>, nullptr, FillSpanRowsOpaque8<true, true>, nullptr, nullptr, nullptr,
     nullptr, nullptr,
 };
 
@@ -314,7 +319,7 @@ i32 Avx2LoopsBuilt(void) { return 1; }
 #else
 
 const SpanFiller kSpanFillersAvx2[16] = {};
-const SpanPairFiller kSpanPairFillersAvx2[16] = {};
+const SpanRowsFiller kSpanRowsFillersAvx2[16] = {};
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
     (void)texels, (void)rows, (void)tint;

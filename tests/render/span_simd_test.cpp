@@ -161,34 +161,43 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
         {{1.0f, 0.5f, 2.0f, 0.0f, 0.0f, 0.0f}, {2.0f, 11.5f, 2.0f, 0.0f, 3.0f, 0.5f}, {66.9f, 6.5f, 8.0f, 9.0f, 1.0f, 0.9f}},
         {{40.0f, 4.6f, 0.5f, 0.0f, 0.0f, 0.0f}, {47.0f, 9.4f, 0.6f, 1.0f, 1.0f, 0.3f}, {33.0f, 8.1f, 0.4f, 0.0f, 1.0f, 0.7f}},
     };
+    // Also on a screen wide enough for rows longer than the fill's chunks, and for rows of
+    // one triangle to end chunks apart.
+    for (i32 wide = 0; wide < 2; wide++)
     for (i32 dither = 0; dither < 2; dither++) {
+        const i32 width = wide ? 9 * kW : kW;
+        UseScreen(width, kH);
+        ASSERT_TRUE(PrepareDrawOrder((size_t)width * kH));
+        plain = &Textures.records[MakeTexture(32, 16, Noise)];
+        holey = &Textures.records[MakeTexture(16, 32, Holey)];
         std::vector<u16> colour[2], tags[2];
         std::vector<f32> depth[2];
         for (i32 level = 0; level < 2; level++) {
             RenderSimd = level ? kSimdAvx2 : kSimdBaseline;
             Settings.lightDithering = dither;
             FillScreen(0x1234);
-            for (i32 i = 0; i < kW * kH; i++) DrawOrderTags[i] = 0;
+            for (i32 i = 0; i < width * kH; i++) DrawOrderTags[i] = 0;
             for (i32 pass = 0; pass < 2; pass++)  // the second pass ties with the first
                 for (i32 n = 0; n < 4; n++) {
                     RasterVertex r[3];
                     for (i32 k = 0; k < 3; k++) {
                         const Corner& c = kTriangles[n][k];
-                        r[k] = {c.x, c.y, c.z, c.u, c.v, c.d};
+                        // Wide: stretched, and leaning so that the rows start far apart.
+                        r[k] = {wide ? c.x * 9.0f + c.y * 20.0f : c.x, c.y, c.z, c.u, c.v, c.d};
                     }
                     SetDrawOrder(pass ? 10 - n : 20 + n);
                     DrawTriangle(n & 1 ? holey : plain, 40, 0, &r[0], &r[1], &r[2]);
                 }
             SetDrawOrder(-1);
-            colour[level].assign(Framebuffer, Framebuffer + kW * kH);
-            depth[level].assign(DepthBuffer, DepthBuffer + kW * kH);
-            tags[level].assign(DrawOrderTags, DrawOrderTags + kW * kH);
+            colour[level].assign(Framebuffer, Framebuffer + width * kH);
+            depth[level].assign(DepthBuffer, DepthBuffer + width * kH);
+            tags[level].assign(DrawOrderTags, DrawOrderTags + width * kH);
         }
         size_t drawn = 0;
         for (u16 p : colour[0]) drawn += p != 0x1234;
-        EXPECT_GT(drawn, (size_t)(kW * kH / 2)) << "too little drawn to compare";
-        EXPECT_EQ(colour[0], colour[1]) << "dither " << dither;
-        EXPECT_EQ(tags[0], tags[1]) << "dither " << dither;
+        EXPECT_GT(drawn, (size_t)(width * kH / 3)) << "too little drawn to compare";
+        EXPECT_EQ(colour[0], colour[1]) << "wide " << wide << ", dither " << dither;
+        EXPECT_EQ(tags[0], tags[1]) << "wide " << wide << ", dither " << dither;
         EXPECT_EQ(std::memcmp(depth[0].data(), depth[1].data(), sizeof(f32) * depth[0].size()), 0);
     }
 }
