@@ -52,6 +52,7 @@ static f32 CoarseYOffset;
 
 static constexpr f32 kOccluderNear = 0.01f;
 static constexpr i32 kNoteStep = 1024;
+static constexpr size_t kBandBytes = 256 * 1024;
 
 // A triangle noted for the banded fill: its raster points sorted by y, their 1/z, and its
 // row range, as RasterOccluderTriangle computes them.
@@ -310,7 +311,11 @@ void BuildOcclusionBuffer(void) {
         Noting = 0;
         i32 threads = RenderThreadCount();
         OccluderBands bands = {1, 1};
+        // Several bands per thread, and none larger than what stays in a core's cache
+        // from its clear through the fill to the reduction.
         i32 wanted = threads > 1 ? threads * 4 : 1;
+        const i32 cacheBands = (i32)(sizeof(f32) * (size_t)RasterWidth * (size_t)RasterHeight / kBandBytes) + 1;
+        if (wanted < cacheBands) wanted = cacheBands;
         if (OcclusionCoarseHeight > 0) {
             bands.coarseRows = (OcclusionCoarseHeight + wanted - 1) / wanted;
             bands.bandCount = (OcclusionCoarseHeight + bands.coarseRows - 1) / bands.coarseRows;
