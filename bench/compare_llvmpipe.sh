@@ -8,7 +8,8 @@
 #   REPEATS         rounds of every configuration (default 3)
 #   THREADS         our RENDER_THREADS values to run (default "1 0")
 # Every round runs, at 640x480 and at 1920x1080: ours at each thread count, llvmpipe with
-# LP_NUM_THREADS=1 and with its default of one thread per CPU. Each line printed is one
+# LP_NUM_THREADS=1 and with its default of one thread per CPU. GW_BEFORE_BUILD names an
+# earlier build of ours to run too, at the same thread counts, labelled "before". Each line printed is one
 # path, size and configuration of one round; the summary at the end gives for each the
 # median over the rounds of the per-round median and p95.
 set -eu
@@ -30,6 +31,10 @@ for round in $(seq "$REPEATS"); do
         for t in $THREADS; do
             "$BUILD/bench/bench_paths" --size "$size" --threads "$t" $PATHS |
                 sed "s/^result: /ours round=$round /" | tee -a "$OUT"
+            if [ -n "${GW_BEFORE_BUILD:-}" ]; then
+                "$GW_BEFORE_BUILD/bench/bench_paths" --size "$size" --threads "$t" $PATHS |
+                    sed "s/^result: /before round=$round /" | tee -a "$OUT"
+            fi
         done
         for lpt in 1 default; do
             for p in $PATHS; do
@@ -57,7 +62,7 @@ function field(name,   i, kv) {
     return ""
 }
 {
-    threads = ($1 == "ours") ? field("threads") : field("lp_num_threads")
+    threads = ($1 == "llvmpipe") ? field("lp_num_threads") : field("threads")
     key = $1 " threads=" threads " path=" field("path") " size=" field("size")
     n[key]++
     med[key, n[key]] = field("median_ms")
