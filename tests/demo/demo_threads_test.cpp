@@ -102,16 +102,20 @@ protected:
         RenderFrame();
     }
 
+    static void UseSwitches(const Switches& s) {
+        Settings.textureInterpolation = s.filtered;
+        Settings.lightDithering = s.lightDither;
+        Settings.lightFlares = s.flares;
+        Wireframe = s.wireframe;
+    }
+
     GameSettings saved;
     i32 savedWireframe;
 };
 
 TEST_F(DemoThreads, BandedFramesEqualTheSingleThreadedFrame) {
     for (const Switches& s : kSwitches) {
-        Settings.textureInterpolation = s.filtered;
-        Settings.lightDithering = s.lightDither;
-        Settings.lightFlares = s.flares;
-        Wireframe = s.wireframe;
+        UseSwitches(s);
         for (const ThreadView& view : kViews) {
             std::vector<u16> single, banded;
             std::vector<f32> singleDepth, bandedDepth;
@@ -191,10 +195,7 @@ TEST_F(DemoThreads, VectorLevelsDrawTheBaselineFrames) {
     if (BestRenderSimd() < kSimdAvx2) GTEST_SKIP() << "no AVX2 on this processor";
     const i32 savedSimd = RenderSimd;
     for (const Switches& s : kSwitches) {
-        Settings.textureInterpolation = s.filtered;
-        Settings.lightDithering = s.lightDither;
-        Settings.lightFlares = s.flares;
-        Wireframe = s.wireframe;
+        UseSwitches(s);
         for (const ThreadView& view : kViews) {
             for (i32 threads : {1, 3}) {
                 std::vector<u16> base, wide;
