@@ -3,8 +3,8 @@
 // While recording, the commands (triangles made ready by SetUpTriangle, and the sky) are
 // kept in one list. A flush cuts the screen into bands of whole rows, a few per thread and
 // each small enough to stay in a core's cache, and hands them out one at a time to the
-// workers and the calling thread (one thread draws them in turn); each band draws the whole list in order,
-// clipped to its rows. Bands own disjoint rows of the Framebuffer and the DepthBuffer, and
+// workers and the calling thread (one thread draws them in turn); each band draws the whole
+// list in order, clipped to its rows. Bands own disjoint rows of the Framebuffer and the DepthBuffer, and
 // nothing a command draws in one row depends on another row, so the threads share no pixel
 // and the result is that of drawing the list once from top to bottom.
 //
@@ -29,9 +29,6 @@ namespace {
 
 constexpr i32 kMaxExplicitThreads = 64;
 constexpr i32 kCommandStep = 4096;
-// A band's colour, depth and order tag rows are kept to about this much, so that a band's
-// triangles find its pixels in the core's second-level cache.
-constexpr size_t kBandBytes = 256 * 1024;
 constexpr size_t kBytesPerPixel = sizeof(u16) + sizeof(f32) + sizeof(u16);
 
 enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand, kClearDepthCommand };

@@ -27,6 +27,10 @@ void FlushBands(void);
 // Draws everything noted and stops recording.
 void FinishBands(void);
 
+// The most a band's rows should hold (colour, depth, tags or raster floats), so that a
+// band stays in a core's second-level cache from its first command to its last.
+constexpr size_t kBandBytes = 256 * 1024;
+
 // Calls work(context, i) once for every i below count, spread over the calling thread and
 // up to threads - 1 workers of the banded passes (all on the calling thread for 1); returns
 // when all calls are done. Not to be called from inside work.

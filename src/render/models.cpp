@@ -124,6 +124,17 @@ inline void ToRaster(const RenderVertex* v, f32 px, f32 py, RasterVertex* out) {
     out->darkness = v->darkness;
 }
 
+// Draws a projected world triangle, and its edges when the wire frame is shown.
+void DrawWorldTriangle(const Texture* texture, const RasterVertex* r0, const RasterVertex* r1,
+                       const RasterVertex* r2) {
+    DrawTriangle(texture, kWorldTint, texture->translucency, r0, r1, r2);
+    if (Wireframe) {
+        WireframeEdge(r0, r1);
+        WireframeEdge(r1, r2);
+        WireframeEdge(r2, r0);
+    }
+}
+
 // Clips one camera-space triangle at the near depth, then culls, projects and draws its fan.
 void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c,
                          const Texture* texture, i32 cull) {
@@ -141,12 +152,7 @@ void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const Ren
         ToRaster(&polygon[0], px[0], py[0], &r0);
         ToRaster(&polygon[i], px[i], py[i], &r1);
         ToRaster(&polygon[i + 1], px[i + 1], py[i + 1], &r2);
-        DrawTriangle(texture, kWorldTint, texture->translucency, &r0, &r1, &r2);
-        if (Wireframe) {
-            WireframeEdge(&r0, &r1);
-            WireframeEdge(&r1, &r2);
-            WireframeEdge(&r2, &r0);
-        }
+        DrawWorldTriangle(texture, &r0, &r1, &r2);
     }
 }
 
@@ -159,12 +165,7 @@ void DrawProjectedTriangle(const RenderVertex* a, const RenderVertex* b, const R
     RasterVertex r0 = {pa->x, pa->y, a->position[2], a->u, a->v, a->darkness};
     RasterVertex r1 = {pb->x, pb->y, b->position[2], b->u, b->v, b->darkness};
     RasterVertex r2 = {pc->x, pc->y, c->position[2], c->u, c->v, c->darkness};
-    DrawTriangle(texture, kWorldTint, texture->translucency, &r0, &r1, &r2);
-    if (Wireframe) {
-        WireframeEdge(&r0, &r1);
-        WireframeEdge(&r1, &r2);
-        WireframeEdge(&r2, &r0);
-    }
+    DrawWorldTriangle(texture, &r0, &r1, &r2);
 }
 
 // Whether every weight of the model names a bone the animation has.

@@ -52,7 +52,6 @@ static f32 CoarseYOffset;
 
 static constexpr f32 kOccluderNear = 0.01f;
 static constexpr i32 kNoteStep = 1024;
-static constexpr size_t kBandBytes = 256 * 1024;
 
 // A triangle noted for the banded fill: its raster points sorted by y, their 1/z, and its
 // row range, as RasterOccluderTriangle computes them.

@@ -381,7 +381,6 @@ void SetDrawOrder(i32 order) { CurrentDrawOrder = order >= 0 && order <= kMaxDra
 
 namespace {
 
-
 // Whether no pixel of the span can pass the depth test: every stored depth is larger than
 // any w the span's additions reach (so neither the strict test nor an ordered tie draws).
 // Decided from the ends alone, before the divisions. The pixel centres lie between the
@@ -410,10 +409,14 @@ inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
     return 1;
 }
 
+// Whether the AVX2 fills are in use for the texture (they read texels in pairs).
+inline i32 WideFillFor(const Texture* texture) {
+    return RenderSimd == kSimdAvx2 && (texture->widthMask | texture->heightMask);
+}
+
 // The fill of a span variant at the vector level in use.
 inline SpanFiller ChooseFiller(i32 variant, const Texture* texture) {
-    if (RenderSimd == kSimdAvx2 && kSpanFillersAvx2[variant] && (texture->widthMask | texture->heightMask))
-        return kSpanFillersAvx2[variant];
+    if (kSpanFillersAvx2[variant] && WideFillFor(texture)) return kSpanFillersAvx2[variant];
     return kSpanFillers[variant];
 }
 
@@ -457,8 +460,8 @@ inline void FillJob(const SpanJob* job, const Texture* texture, u8 tint, u8 blen
                                    job->step[2], job->step[3]);
 }
 
-// The span set-up and fill shared by DrawSpan and the triangle rows; variant selects the
-// filler (filtered, dithered, blended).
+// The span set-up and fill of DrawSpan; variant selects the filler (filtered, dithered,
+// blended).
 inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order,
                         const EdgePoint* a, const EdgePoint* b) {
     SpanJob job;
@@ -545,9 +548,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     EdgePoint longEdge, shortEdge;
     // Where the fill has a form for several rows, rows are set up a few at a time and filled
     // together (rows share no pixel, so the order between them does not matter).
-    SpanRowsFiller together = RenderSimd == kSimdAvx2 && (t->texture->widthMask | t->texture->heightMask)
-                                  ? kSpanRowsFillersAvx2[t->variant]
-                                  : nullptr;
+    SpanRowsFiller together = WideFillFor(t->texture) ? kSpanRowsFillersAvx2[t->variant] : nullptr;
     SpanJob jobs[kSpansTogether];
     i32 pending = 0;
     for (i32 y = begin; y < end; y++) {

@@ -17,8 +17,6 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
-#define GW_GATHER 1
-#define GW_MASKSTORE 0
 
 
 
@@ -253,21 +251,19 @@ struct OpaqueFill {
     __attribute__((always_inline)) inline void Fill(SpanRow* rows, i32 count) const {
         Group groups[kSpansTogether][kChunkGroups];
         for (;;) {
-            i32 made[kSpansTogether] = {};
+            i32 made[kSpansTogether] = {}, total = 0;
             for (i32 k = 0; k < kChunkGroups; k++) {
-                i32 any = 0;
+                const i32 before = total;
                 for (i32 i = 0; i < count; i++) {
                     i32 at = rows[i].x + 8 * k;
                     if (at >= rows[i].end) continue;
                     Front(rows[i], at, &groups[i][k]);
                     made[i]++;
-                    any = 1;
+                    total++;
                 }
-                if (!any) break;
+                if (total == before) break;
             }
-            i32 any = 0;
-            for (i32 i = 0; i < count; i++) any |= made[i];
-            if (!any) return;
+            if (!total) return;
             for (i32 i = 0; i < count; i++) {
                 for (i32 k = 0; k < made[i]; k++) Back(rows[i], rows[i].x + 8 * k, &groups[i][k]);
                 rows[i].x += 8 * made[i];
