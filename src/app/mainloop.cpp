@@ -13,6 +13,7 @@
 #include "app/windowproc.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "render/bands.h"
 #include "render/render.h"
 
 static const char kInitCaption[] = "Initialization error";
@@ -176,5 +177,6 @@ i32 GameMain(void) {
         return FailStartup("Failed to create window");
     PlatformShowWindow();
     RunMainLoop();
+    StopRenderThreads();
     return DemoFinish();
 }

@@ -69,7 +69,9 @@ struct WorkerPool {
     i32 workers;          // started so far
     i32 active;           // workers taking part in the current job
     i32 busy;             // workers of the current job not yet finished
+    i32 stopping;         // set by StopRenderThreads: workers return
     std::atomic<i32> next;
+    std::thread threads[kMaxExplicitThreads];
 };
 
 // Heap-held so that no destructor runs under waiting workers at exit.
@@ -110,7 +112,10 @@ void WorkerMain(WorkerPool* pool, i32 index) {
     u64 seen = 0;
     std::unique_lock<std::mutex> guard(pool->lock);
     for (;;) {
-        pool->wake.wait(guard, [&] { return pool->generation != seen && index < pool->active; });
+        pool->wake.wait(guard, [&] {
+            return pool->stopping || (pool->generation != seen && index < pool->active);
+        });
+        if (pool->stopping) return;
         seen = pool->generation;
         PoolJob job = pool->job;
         guard.unlock();
@@ -125,6 +130,7 @@ void WorkerMain(WorkerPool* pool, i32 index) {
 void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 count, i32 threads) {
     if (count <= 0) return;
     if (threads > count) threads = count;
+    if (threads > kMaxExplicitThreads) threads = kMaxExplicitThreads;
     if (threads <= 1) {
         for (i32 i = 0; i < count; i++) work(context, i);
         return;
@@ -135,7 +141,7 @@ void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 cou
     {
         std::unique_lock<std::mutex> guard(pool->lock);
         while (pool->workers < threads - 1) {
-            std::thread(WorkerMain, pool, pool->workers).detach();
+            pool->threads[pool->workers] = std::thread(WorkerMain, pool, pool->workers);
             pool->workers++;
         }
         pool->job = job;
@@ -148,6 +154,19 @@ void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 cou
     TakeJobs(pool, &job);
     std::unique_lock<std::mutex> guard(pool->lock);
     pool->done.wait(guard, [&] { return pool->busy == 0; });
+}
+
+void StopRenderThreads(void) {
+    WorkerPool* pool = Pool;
+    if (!pool) return;
+    {
+        std::unique_lock<std::mutex> guard(pool->lock);
+        pool->stopping = 1;
+    }
+    pool->wake.notify_all();
+    for (i32 i = 0; i < pool->workers; i++) pool->threads[i].join();
+    Pool = nullptr;
+    delete pool;
 }
 
 namespace {

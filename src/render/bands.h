@@ -35,6 +35,9 @@ constexpr size_t kBandBytes = 256 * 1024;
 // up to threads - 1 workers of the banded passes (all on the calling thread for 1); returns
 // when all calls are done. Not to be called from inside work.
 void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 count, i32 threads);
+// Ends the workers and waits for them, so that the process never exits with a worker
+// blocked inside the thread library; a later RunOnThreads starts new ones.
+void StopRenderThreads(void);
 
 // The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
 // up to kMaxRenderThreads.
