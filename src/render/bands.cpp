@@ -46,12 +46,25 @@ struct CommandList {
 CommandList Commands;
 i32 Recording;
 
-// What one flush hands out: bands of bandRows rows, taken in turn through next.
+// What one flush hands out: bands of bandRows rows, taken in turn through next. With bins,
+// band b draws the commands binned[binStart[b]] .. binned[binStart[b + 1] - 1], the ones
+// that reach its rows, in noted order; without, it looks at every command.
 struct BandJob {
     const BandCommand* commands;
     i32 count;
     i32 bandRows, bandCount, height;
+    const i32* binStart;
+    const i32* binned;
 };
+
+// Bins kept from flush to flush.
+struct BandBins {
+    i32* start;  // bandCount + 1 entries
+    i32* binned;
+    i32 startCapacity, binnedCapacity;
+};
+
+BandBins Bins;
 
 // What the workers are handed: work(context, i) for every i below count, each once.
 struct PoolJob {
@@ -85,8 +98,10 @@ void ClearDepthRows(i32 rowBegin, i32 rowEnd) {
 void DrawBand(const BandJob* job, i32 band) {
     i32 rowBegin = band * job->bandRows;
     i32 rowEnd = rowBegin + job->bandRows < job->height ? rowBegin + job->bandRows : job->height;
-    for (i32 i = 0; i < job->count; i++) {
-        const BandCommand* c = &job->commands[i];
+    const i32 count = job->binned ? job->binStart[band + 1] - job->binStart[band] : job->count;
+    const i32* binned = job->binned ? job->binned + job->binStart[band] : nullptr;
+    for (i32 i = 0; i < count; i++) {
+        const BandCommand* c = &job->commands[binned ? binned[i] : i];
         if (c->kind == kTriangleCommand) {
             if (c->triangle.end <= rowBegin || c->triangle.first >= rowEnd) continue;
             DrawTriangleRows(&c->triangle, rowBegin, rowEnd);
@@ -171,6 +186,60 @@ void StopRenderThreads(void) {
 
 namespace {
 
+// Grows a scratch array of i32 to hold count; 0 when it cannot.
+i32 GrowInts(i32** items, i32* capacity, size_t count) {
+    if (count <= (size_t)*capacity) return 1;
+    if (count > (size_t)0x7FFFFFFF) return 0;
+    i32* grown = (i32*)realloc((void*)*items, sizeof(i32) * count);
+    if (!grown) return 0;
+    *items = grown;
+    *capacity = (i32)count;
+    return 1;
+}
+
+// The bands a command reaches, first to last.
+void CommandBands(const BandCommand* c, const BandJob* job, i32* first, i32* last) {
+    *first = 0, *last = job->bandCount - 1;
+    if (c->kind != kTriangleCommand) return;
+    const i32 top = c->triangle.first > 0 ? c->triangle.first : 0;
+    const i32 bottom = c->triangle.end < job->height ? c->triangle.end : job->height;
+    if (top >= bottom) {
+        *first = 1, *last = 0;
+        return;
+    }
+    *first = top / job->bandRows, *last = (bottom - 1) / job->bandRows;
+}
+
+// Lists for every band the commands that reach its rows, in noted order, so that a band
+// does not walk all of them (a band of a full-size frame is a few dozen rows). Without room
+// for the lists the job keeps none and every band walks every command, as before.
+void BinCommands(BandJob* job) {
+    job->binStart = nullptr, job->binned = nullptr;
+    const i32 bands = job->bandCount;
+    if (bands <= 1 || !GrowInts(&Bins.start, &Bins.startCapacity, (size_t)bands + 1)) return;
+    i32* start = Bins.start;
+    for (i32 b = 0; b <= bands; b++) start[b] = 0;
+    size_t total = 0;
+    for (i32 i = 0; i < job->count; i++) {
+        i32 first, last;
+        CommandBands(&job->commands[i], job, &first, &last);
+        for (i32 b = first; b <= last; b++) start[b + 1]++;
+        if (last >= first) total += (size_t)(last - first + 1);
+    }
+    if (!GrowInts(&Bins.binned, &Bins.binnedCapacity, total)) return;
+    for (i32 b = 0; b < bands; b++) start[b + 1] += start[b];
+    // Filled through a cursor per band, which ends as the next band's start.
+    for (i32 i = 0; i < job->count; i++) {
+        i32 first, last;
+        CommandBands(&job->commands[i], job, &first, &last);
+        for (i32 b = first; b <= last; b++) Bins.binned[start[b]++] = i;
+    }
+    for (i32 b = bands; b > 0; b--) start[b] = start[b - 1];
+    start[0] = 0;
+    job->binStart = start;
+    job->binned = Bins.binned;
+}
+
 void DrawWithThreads(const BandCommand* commands, i32 count) {
     const i32 height = FramebufferHeight;
     if (count <= 0 || height <= 0) return;
@@ -179,11 +248,12 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
     // Several bands per thread, so that a thread that drew an empty band takes another,
     // and none taller than what keeps its colour, depth and order tags in the core's cache.
     i32 bands = threads * 4;
-    BandJob job = {commands, count, (height + bands - 1) / bands, 1, height};
+    BandJob job = {commands, count, (height + bands - 1) / bands, 1, height, nullptr, nullptr};
     const i32 cacheRows = (i32)(kBandBytes / ((size_t)FramebufferWidth * kBytesPerPixel));
     if (job.bandRows > cacheRows) job.bandRows = cacheRows;
     if (job.bandRows < 8) job.bandRows = 8;
     job.bandCount = (height + job.bandRows - 1) / job.bandRows;
+    BinCommands(&job);
     RunOnThreads(DrawBandWork, &job, job.bandCount, threads);
 }
 

@@ -20,7 +20,7 @@ namespace {
 struct ItemOrder {
     i32 item;          // index in the DrawList
     i32 outsideArea;   // 0 for the camera's area
-    f32 distance;      // squared, from the eye to the nearest point of the world box
+    f32 distance;      // squared, from the eye to the farthest corner of the world box
     i32 firstTranslucent, translucentCount;
 };
 
@@ -30,14 +30,18 @@ i32 OrderCapacity;
 TranslucentTriangle* TranslucentScratch;
 i32 TranslucentScratchCapacity;
 
-f32 BoxDistance(const f32 box[6]) {
+// Squared distance from the eye to the farthest corner of the world box. Not the nearest
+// point: the room the eye stands in contains it, so by its nearest point the room's shell
+// would come first and the floor behind every piece of furniture would be shaded twice.
+f32 FarCornerDistance(const f32 box[6]) {
     f32 sum = 0.0f;
     for (i32 k = 0; k < 3; k++) {
         f32 p = Camera.position[k];
-        f32 d = p < box[k] ? box[k] - p : (p > box[k + 3] ? p - box[k + 3] : 0.0f);
+        f32 low = p - box[k], high = box[k + 3] - p;
+        f32 d = low > high ? low : high;
         sum += d * d;
     }
-    return sum;
+    return sum == sum ? sum : 3.4028235e38f;  // a broken box sorts last, and the sort stays ordered
 }
 
 void DrawInListOrder(void) {
@@ -61,7 +65,7 @@ void DrawListedModels(void) {
     for (i32 i = 0; i < count; i++) {
         Orders[i].item = i;
         Orders[i].outsideArea = DrawList.items[i].area != CameraArea;
-        Orders[i].distance = BoxDistance(DrawList.items[i].worldBox);
+        Orders[i].distance = FarCornerDistance(DrawList.items[i].worldBox);
         Orders[i].translucentCount = 0;
     }
     std::stable_sort(Orders, Orders + count, [](const ItemOrder& a, const ItemOrder& b) {

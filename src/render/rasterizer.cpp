@@ -399,24 +399,30 @@ inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
     const f32 wall = (f32)(bound + fabs(bound) * (1.0 / 1048576.0));
     i32 x = first;
 #if defined(__SSE2__)
+    // Most spans are visible and show it within their first pixels: leave at the first
+    // eight that hold a stored depth not beyond the wall.
     const __m128 walls = _mm_set1_ps(wall);
-    __m128 nearer = _mm_setzero_ps();  // lanes where a stored depth is not beyond the wall
-    for (; x + 4 <= end; x += 4) nearer = _mm_or_ps(nearer, _mm_cmpngt_ps(_mm_loadu_ps(depth + x), walls));
-    if (_mm_movemask_ps(nearer)) return 0;
+    for (; x + 8 <= end; x += 8) {
+        __m128 nearer = _mm_or_ps(_mm_cmpngt_ps(_mm_loadu_ps(depth + x), walls),
+                                  _mm_cmpngt_ps(_mm_loadu_ps(depth + x + 4), walls));
+        if (_mm_movemask_ps(nearer)) return 0;
+    }
+    if (x + 4 <= end) {
+        if (_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(depth + x), walls))) return 0;
+        x += 4;
+    }
 #endif
     for (; x < end; x++)
         if (!(depth[x] > wall)) return 0;
     return 1;
 }
 
-// Whether the AVX2 fills are in use for the texture (they read texels in pairs).
-inline i32 WideFillFor(const Texture* texture) {
-    return RenderSimd == kSimdAvx2 && (texture->widthMask | texture->heightMask);
-}
+// Whether the AVX2 fills are in use.
+inline i32 WideFillFor(void) { return RenderSimd == kSimdAvx2; }
 
 // The fill of a span variant at the vector level in use.
-inline SpanFiller ChooseFiller(i32 variant, const Texture* texture) {
-    if (kSpanFillersAvx2[variant] && WideFillFor(texture)) return kSpanFillersAvx2[variant];
+inline SpanFiller ChooseFiller(i32 variant) {
+    if (kSpanFillersAvx2[variant] && WideFillFor()) return kSpanFillersAvx2[variant];
     return kSpanFillers[variant];
 }
 
@@ -455,7 +461,7 @@ inline i32 SetUpSpan(i32 y, const EdgePoint* a, const EdgePoint* b, SpanJob* job
 }
 
 inline void FillJob(const SpanJob* job, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order) {
-    ChooseFiller(variant, texture)(job->y, job->first, job->end, texture, tint, blend, order, job->start[0],
+    ChooseFiller(variant)(job->y, job->first, job->end, texture, tint, blend, order, job->start[0],
                                    job->start[1], job->start[2], job->start[3], job->step[0], job->step[1],
                                    job->step[2], job->step[3]);
 }
@@ -548,7 +554,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     EdgePoint longEdge, shortEdge;
     // Where the fill has a form for several rows, rows are set up a few at a time and filled
     // together (rows share no pixel, so the order between them does not matter).
-    SpanRowsFiller together = WideFillFor(t->texture) ? kSpanRowsFillersAvx2[t->variant] : nullptr;
+    SpanRowsFiller together = WideFillFor() ? kSpanRowsFillersAvx2[t->variant] : nullptr;
     SpanJob jobs[kSpansTogether];
     i32 pending = 0;
     for (i32 y = begin; y < end; y++) {

@@ -26,8 +26,7 @@ typedef void (*SpanRowsFiller)(const Texture* texture, u8 tint, u16 order, const
 extern u16* DrawOrderTags;
 
 // The AVX2 fills, indexed like the baseline ones by span variant (8 ordered, 4 filtered,
-// 2 dithered, 1 blended); null where the variant has none. They need a texture of at least
-// two texels (they read texels in aligned pairs).
+// 2 dithered, 1 blended); null where the variant has none.
 extern const SpanFiller kSpanFillersAvx2[16];
 extern const SpanRowsFiller kSpanRowsFillersAvx2[16];
 

@@ -99,7 +99,7 @@ struct SpanRow {
 // before it has touched: groups never overlap, and two spans lie in different rows.
 template <bool kDither, bool kOrdered>
 struct OpaqueFill {
-    const int* pairs;  // two texels a lane, read whole
+    const u16* texels;
     __m256 texW, texH;
     __m256i maskW, maskH;
     __m128i shift, tintOffset;
@@ -108,7 +108,7 @@ struct OpaqueFill {
     u16 order;
 
     OpaqueFill(const Texture* texture, u8 tint, u16 order_)
-        : pairs((const int*)texture->pixels),
+        : texels(texture->pixels),
           texW(_mm256_set1_ps(texture->widthF)),
           texH(_mm256_set1_ps(texture->heightF)),
           maskW(_mm256_set1_epi32(texture->widthMask)),
@@ -211,18 +211,29 @@ struct OpaqueFill {
 
     __attribute__((always_inline)) inline void Back(SpanRow& r, i32 at, const Group* g) const {
         if (!_mm256_movemask_ps(g->draw)) return;
-        const __m256i index = g->index;
-        __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pairs, _mm256_srli_epi32(index, 1),
-                                                    _mm256_castps_si256(g->draw), 4);
-        __m256i texels = _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(1)), 4));
-        texels = _mm256_and_si256(texels, _mm256_set1_epi32(0xFFFF));
-        // 16-bit lanes from here: texels fit unsigned, rows and masks signed.
-        __m128i texelWords = _mm_packus_epi32(_mm256_castsi256_si128(texels), _mm256_extracti128_si256(texels, 1));
+        // The eight texels, one load each (lanes not drawn read a texel too: every index is
+        // inside the texture, its row and column masked).
+        const u16* t = texels;
+        __m128i lo = _mm256_castsi256_si128(g->index), hi = _mm256_extracti128_si256(g->index, 1);
+        __m128i texelWords = _mm_cvtsi32_si128(t[_mm_cvtsi128_si32(lo)]);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(lo, 1)], 1);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(lo, 2)], 2);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(lo, 3)], 3);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_cvtsi128_si32(hi)], 4);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(hi, 1)], 5);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(hi, 2)], 6);
+        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(hi, 3)], 7);
         __m128i pixels = Shade8(texelWords, Narrow(g->shade), tintOffset);
         // Drawn: passed the depth test and the texel has bit 15.
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
         if (_mm_testz_si128(drawn, drawn)) return;
-        if (r.end - at >= 8) {
+        if (r.end - at >= 8 && _mm_movemask_epi8(drawn) == 0xFFFF) {
+            // All eight drawn: nothing of the old pixels is kept, so none is read (the
+            // colour and tags of a row are often not in the cache yet).
+            _mm256_storeu_ps(r.depth + at, g->ws);
+            _mm_storeu_si128((__m128i*)(r.colour + at), pixels);
+            if (kOrdered) _mm_storeu_si128((__m128i*)(r.tags + at), orderWords);
+        } else if (r.end - at >= 8) {
             __m256 wide = _mm256_castsi256_ps(_mm256_cvtepi16_epi32(drawn));
             _mm256_storeu_ps(r.depth + at, _mm256_blendv_ps(_mm256_loadu_ps(r.depth + at), g->ws, wide));
             __m128i old = _mm_loadu_si128((const __m128i*)(r.colour + at));
