@@ -124,24 +124,52 @@ static void EdgeAt(const f32 p[3], f32 pw, const f32 q[3], f32 qw, f32 yc, f32* 
     *w = pw + (qw - pw) * t;
 }
 
-static void RasterSpan(f32* row, i32 width, f32 xa, f32 wa, f32 xb, f32 wb) {
+// One row's samples: the columns first <= x < end, the 1/z of the first and its step.
+struct OccluderSpan {
+    f32* row;
+    i32 first, end;
+    f32 w, step;
+};
+
+// 0 when the row has no sample.
+static i32 SetUpOccluderSpan(f32* row, i32 width, f32 xa, f32 wa, f32 xb, f32 wb, OccluderSpan* out) {
     if (xa > xb) {
         f32 tx = xa; xa = xb; xb = tx;
         f32 tw = wa; wa = wb; wb = tw;
     }
     f32 span = xb - xa;
-    if (!(span > 0)) return;
+    if (!(span > 0)) return 0;
     f32 first = ceilf(xa - 0.5f);
     if (first < 0) first = 0;
     f32 end = floorf(xb - 0.5f) + 1.0f;
     if (end > (f32)width) end = (f32)width;
-    if (!(first < end)) return;
-    f32 step = (wb - wa) / span;
-    f32 w = (first + 0.5f - xa) * step + wa;
-    for (i32 x = (i32)first, e = (i32)end; x < e; x++) {
-        if (w > row[x]) row[x] = w;
-        w += step;
-    }
+    if (!(first < end)) return 0;
+    out->row = row;
+    out->step = (wb - wa) / span;
+    out->w = (first + 0.5f - xa) * out->step + wa;
+    out->first = (i32)first, out->end = (i32)end;
+    return 1;
+}
+
+// Keeps the nearer 1/z of each sample; stored whether or not it is nearer (a branch would
+// go either way along every edge where occluders overlap).
+static inline void RasterSample(OccluderSpan* s, i32 x) {
+    const f32 stored = s->row[x];
+    s->row[x] = s->w > stored ? s->w : stored;
+    s->w += s->step;
+}
+
+static void RasterSpan(OccluderSpan* s) {
+    for (i32 x = s->first; x < s->end; x++) RasterSample(s, x);
+}
+
+// Two rows side by side, each its own chain of additions, so that the two overlap.
+static void RasterSpanPair(OccluderSpan* a, OccluderSpan* b) {
+    const i32 na = a->end - a->first, nb = b->end - b->first;
+    const i32 both = na < nb ? na : nb;
+    for (i32 k = 0; k < both; k++) RasterSample(a, a->first + k), RasterSample(b, b->first + k);
+    for (i32 k = both; k < na; k++) RasterSample(a, a->first + k);
+    for (i32 k = both; k < nb; k++) RasterSample(b, b->first + k);
 }
 
 // Sorts the points and finds the rows; 0 when no row is filled.
@@ -176,14 +204,25 @@ static i32 SetUpOccluder(i32 height, const f32 a[3], const f32 b[3], const f32 c
 static void RasterOccluderRows(f32* raster, i32 width, const OccluderNote* t, i32 rowBegin, i32 rowEnd) {
     i32 begin = t->first > rowBegin ? t->first : rowBegin;
     i32 end = t->end < rowEnd ? t->end : rowEnd;
+    OccluderSpan pending;
+    i32 havePending = 0;
     for (i32 y = begin; y < end; y++) {
         f32 yc = (f32)y + 0.5f;
         f32 xl, wl, xs, ws;
         EdgeAt(t->top, t->wTop, t->bot, t->wBot, yc, &xl, &wl);
         if (y < t->split) EdgeAt(t->top, t->wTop, t->mid, t->wMid, yc, &xs, &ws);
         else EdgeAt(t->mid, t->wMid, t->bot, t->wBot, yc, &xs, &ws);
-        RasterSpan(raster + (size_t)y * (size_t)width, width, xl, wl, xs, ws);
+        OccluderSpan span;
+        if (!SetUpOccluderSpan(raster + (size_t)y * (size_t)width, width, xl, wl, xs, ws, &span)) continue;
+        if (havePending) {
+            RasterSpanPair(&pending, &span);
+            havePending = 0;
+        } else {
+            pending = span;
+            havePending = 1;
+        }
     }
+    if (havePending) RasterSpan(&pending);
 }
 
 void RasterOccluderTriangle(f32* raster, i32 width, i32 height, const f32 a[3], const f32 b[3],

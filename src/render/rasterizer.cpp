@@ -552,22 +552,32 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     i32 begin = t->first > rowBegin ? t->first : rowBegin;
     i32 end = t->end < rowEnd ? t->end : rowEnd;
     EdgePoint longEdge, shortEdge;
-    // Where the fill has a form for several rows, rows are set up a few at a time and filled
-    // together (rows share no pixel, so the order between them does not matter).
+    // Where the fill has a form for several rows, a batch of rows is set up first and then
+    // filled kSpansTogether at a time: the set-ups of neighbouring rows, each a long chain of
+    // divisions, then overlap, and so do the fills. Rows share no pixel, so neither the
+    // order between them nor setting one up before another is filled changes anything.
     SpanRowsFiller together = WideFillFor() ? kSpanRowsFillersAvx2[t->variant] : nullptr;
-    SpanJob jobs[kSpansTogether];
-    i32 pending = 0;
-    for (i32 y = begin; y < end; y++) {
-        RowEdges(t, y, &longEdge, &shortEdge);
-        if (!SetUpSpan(y, &longEdge, &shortEdge, &jobs[pending])) continue;
-        if (!together) {
-            FillJob(&jobs[0], t->texture, t->tint, t->blend, t->variant, t->order);
-        } else if (++pending == kSpansTogether) {
-            together(t->texture, t->tint, t->order, jobs, pending);
-            pending = 0;
+    if (!together) {
+        SpanJob job;
+        for (i32 y = begin; y < end; y++) {
+            RowEdges(t, y, &longEdge, &shortEdge);
+            if (SetUpSpan(y, &longEdge, &shortEdge, &job)) FillJob(&job, t->texture, t->tint, t->blend, t->variant, t->order);
+        }
+        return;
+    }
+    constexpr i32 kBatchRows = 16;
+    SpanJob jobs[kBatchRows];
+    for (i32 y = begin; y < end;) {
+        i32 count = 0;
+        for (; y < end && count < kBatchRows; y++) {
+            RowEdges(t, y, &longEdge, &shortEdge);
+            if (SetUpSpan(y, &longEdge, &shortEdge, &jobs[count])) count++;
+        }
+        for (i32 i = 0; i < count; i += kSpansTogether) {
+            const i32 n = count - i < kSpansTogether ? count - i : kSpansTogether;
+            together(t->texture, t->tint, t->order, &jobs[i], n);
         }
     }
-    if (pending) together(t->texture, t->tint, t->order, jobs, pending);
 }
 
 void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
