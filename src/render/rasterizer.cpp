@@ -381,22 +381,24 @@ void SetDrawOrder(i32 order) { CurrentDrawOrder = order >= 0 && order <= kMaxDra
 
 namespace {
 
-// Whether no pixel of the span can pass the depth test: every stored depth is larger than
-// any w the span's additions reach (so neither the strict test nor an ordered tie draws).
-// Decided from the ends alone, before the divisions. The pixel centres lie between the
+// A w beyond any that the additions of a span with ends wa and wb over n columns reach, or
+// 0 when none can be given (too long, too large, NaN). The pixel centres lie between the
 // ends, so exactly their w lies between wa and wb; the start value and the step are rounded
 // by a few units in the last place of the larger end, and each of the n additions is off by
 // at most 2^-24 of its result (or 2^-150 below the normal range). The bound below allows
 // more than twice all of that, in double, where its own rounding is far smaller; NaN and
 // infinities fail the comparisons.
-inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
-    const i32 n = end - first;
-    if (n > 16384) return 0;
+inline f32 SpanWall(f32 wa, f32 wb, i32 n) {
+    if (n > 16384) return 0.0f;
     f64 bound = ((f64)wa > (f64)wb ? (f64)wa : (f64)wb) +
                 (fabs((f64)wa) + fabs((f64)wb)) * (f64)(n + 16) * (1.0 / 4194304.0) + 1.0e-37;
-    if (!(bound < 1.0e38)) return 0;
+    if (!(bound < 1.0e38)) return 0.0f;
     // Rounding to float loses at most half a unit, far less than the added 2^-20.
-    const f32 wall = (f32)(bound + fabs(bound) * (1.0 / 1048576.0));
+    return (f32)(bound + fabs(bound) * (1.0 / 1048576.0));
+}
+
+// Whether every stored depth in first <= x < end is beyond the wall (larger).
+inline i32 RowBeyond(const f32* depth, i32 first, i32 end, f32 wall) {
     i32 x = first;
 #if defined(__SSE2__)
     // Most spans are visible and show it within their first pixels: leave at the first
@@ -414,6 +416,43 @@ inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
 #endif
     for (; x < end; x++)
         if (!(depth[x] > wall)) return 0;
+    return 1;
+}
+
+// Whether no pixel of the span can pass the depth test: every stored depth is larger than
+// any w the span's additions reach (so neither the strict test nor an ordered tie draws).
+// Decided from the ends alone, before the divisions.
+inline i32 SpanHidden(const f32* depth, i32 first, i32 end, f32 wa, f32 wb) {
+    const f32 wall = SpanWall(wa, wb, end - first);
+    return wall != 0.0f && RowBeyond(depth, first, end, wall);
+}
+
+// Whether no row of the triangle in begin <= y < end can draw a pixel: each of its spans
+// would be dropped by SpanHidden. A span's ends are interpolated between the corners, so
+// their w is at most the largest corner w, give or take a few units in its last place (here
+// allowed 2^-20 of it), and their x lies within the corners' columns (here one column more
+// on either side); SpanWall grows with its ends and its length, so the wall of the largest
+// end over the widest span is beyond every span's own wall.
+inline i32 TriangleHidden(const TriangleSetup* t, i32 begin, i32 end) {
+    const f32 w0 = t->top.w, w1 = t->mid.w, w2 = t->bottom.w;
+    if (!(w0 > 0.0f && w1 > 0.0f && w2 > 0.0f)) return 0;
+    f32 largest = w0 > w1 ? w0 : w1;
+    largest = largest > w2 ? largest : w2;
+    const f32 x0 = t->top.x, x1 = t->mid.x, x2 = t->bottom.x;
+    f32 left = x0 < x1 ? x0 : x1, right = x0 > x1 ? x0 : x1;
+    left = left < x2 ? left : x2, right = right > x2 ? right : x2;
+    if (!(left > -65536.0f && right < 65536.0f)) return 0;
+    i32 first = (i32)floorf(left) - 1, last = (i32)ceilf(right) + 2;
+    if (first < 0) first = 0;
+    if (last > FramebufferWidth) last = FramebufferWidth;
+    if (first >= last) return 1;  // no column on the screen
+    // Large triangles are nearly always seen; looking through all of them costs more than
+    // it saves.
+    if ((i64)(last - first) * (end - begin) > 32768) return 0;
+    const f32 wall = SpanWall(largest * (1.0f + 1.0f / 1048576.0f), largest * (1.0f + 1.0f / 1048576.0f), last - first);
+    if (wall == 0.0f) return 0;
+    for (i32 y = begin; y < end; y++)
+        if (!RowBeyond(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, last, wall)) return 0;
     return 1;
 }
 
@@ -551,6 +590,7 @@ inline void RowEdges(const TriangleSetup* t, i32 y, EdgePoint* longEdge, EdgePoi
 void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     i32 begin = t->first > rowBegin ? t->first : rowBegin;
     i32 end = t->end < rowEnd ? t->end : rowEnd;
+    if (begin >= end || TriangleHidden(t, begin, end)) return;
     EdgePoint longEdge, shortEdge;
     // Where the fill has a form for several rows, a batch of rows is set up first and then
     // filled kSpansTogether at a time: the set-ups of neighbouring rows, each a long chain of

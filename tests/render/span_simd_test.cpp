@@ -227,4 +227,46 @@ TEST_F(SpanSimd, HiddenSpansAllowForTheRoundingOfTheSteps) {
     }
 }
 
+// A triangle is dropped from a band only when no span of it could draw: here one pixel
+// holds exactly the w the triangle writes there (an ordered tie the triangle must win) and
+// every other pixel a depth far nearer. The tie is put at the pixel of the largest w, and at
+// the triangle's leftmost and rightmost pixels, for triangles of even and uneven depth,
+// slivers and triangles that run off the screen's sides, at both levels.
+TEST_F(SpanSimd, HiddenTrianglesAllowForTheirNearestAndOutermostPixels) {
+    const Texture* plain = &Textures.records[MakeTexture(32, 16, Noise)];
+    const RasterVertex kTriangles[][3] = {
+        {{3.2f, 0.4f, 2.0f, 0.0f, 0.0f, 0.0f}, {60.7f, 1.1f, 2.0f, 1.0f, 0.0f, 0.0f}, {30.1f, 11.6f, 2.0f, 0.0f, 1.0f, 0.0f}},
+        {{-9.0f, 2.5f, 0.5f, 0.0f, 0.0f, 0.0f}, {80.0f, 5.5f, 4.0f, 1.0f, 0.0f, 0.0f}, {20.0f, 10.5f, 1.5f, 0.0f, 1.0f, 0.0f}},
+        {{0.6f, 0.6f, 3.0f, 0.0f, 0.0f, 0.0f}, {66.4f, 0.9f, 0.7f, 1.0f, 0.0f, 0.0f}, {1.1f, 11.9f, 1.2f, 0.0f, 1.0f, 0.0f}},
+        {{10.5f, 0.2f, 1.0f, 0.0f, 0.0f, 0.0f}, {12.5f, 11.8f, 1.1f, 1.0f, 0.0f, 0.0f}, {11.2f, 6.0f, 0.9f, 0.0f, 1.0f, 0.0f}},
+    };
+    const size_t pixels = (size_t)kW * kH;
+    for (i32 level : {(i32)kSimdBaseline, (i32)kSimdAvx2}) {
+        RenderSimd = level;
+        for (const auto& t : kTriangles) {
+            // What the triangle writes over an empty screen.
+            for (size_t i = 0; i < pixels; i++) DepthBuffer[i] = 0.0f, DrawOrderTags[i] = 0;
+            SetDrawOrder(50);
+            DrawTriangle(plain, 40, 0, &t[0], &t[1], &t[2]);
+            std::vector<f32> written(DepthBuffer, DepthBuffer + pixels);
+            i32 nearest = -1, leftmost = -1, rightmost = -1;
+            for (i32 i = 0; i < (i32)pixels; i++) {
+                if (DrawOrderTags[i] != 50) continue;
+                if (nearest < 0 || written[i] > written[nearest]) nearest = i;
+                if (leftmost < 0 || i % kW < leftmost % kW) leftmost = i;
+                if (rightmost < 0 || i % kW > rightmost % kW) rightmost = i;
+            }
+            ASSERT_GE(nearest, 0) << "the triangle should cover pixels";
+            for (i32 tie : {nearest, leftmost, rightmost}) {
+                for (size_t i = 0; i < pixels; i++) DepthBuffer[i] = 3.0e38f, DrawOrderTags[i] = 100;
+                DepthBuffer[tie] = written[tie];
+                SetDrawOrder(3);
+                DrawTriangle(plain, 40, 0, &t[0], &t[1], &t[2]);
+                EXPECT_EQ(DrawOrderTags[tie], 3) << "level " << level << ", tie at " << tie % kW << "," << tie / kW;
+            }
+            SetDrawOrder(-1);
+        }
+    }
+}
+
 }  // namespace
