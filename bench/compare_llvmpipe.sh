@@ -9,9 +9,9 @@
 #   THREADS         our RENDER_THREADS values to run (default "1 0")
 # Every round runs, at 640x480 and at 1920x1080: ours at each thread count, llvmpipe with
 # LP_NUM_THREADS=1 and with its default of one thread per CPU. GW_BEFORE_BUILD names an
-# earlier build of ours to run too, at the same thread counts, labelled "before". Each line printed is one
-# path, size and configuration of one round; the summary at the end gives for each the
-# median over the rounds of the per-round median and p95.
+# earlier build of ours to run too, at the same thread counts, labelled "before". Each line
+# printed is one path, size and configuration of one round; the summary at the end gives
+# for each the median over the rounds of the per-round median and p95.
 set -eu
 BUILD=$(realpath "$1")
 LP=$(realpath "$2")

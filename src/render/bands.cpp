@@ -1,15 +1,16 @@
 // The frame's rasterization split into screen bands drawn by worker threads.
 //
-// While recording, the commands (triangles made ready by SetUpTriangle, and the sky) are
-// kept in one list. A flush cuts the screen into bands of whole rows, a few per thread and
-// each small enough to stay in a core's cache, and hands them out one at a time to the
-// workers and the calling thread (one thread draws them in turn); each band draws the whole
-// list in order, clipped to its rows. Bands own disjoint rows of the Framebuffer and the DepthBuffer, and
+// While recording, the commands (triangles made ready by SetUpTriangle, the depth clear and
+// the sky) are kept in one list. A flush cuts the screen into bands of whole rows, a few per
+// thread and each small enough to stay in a core's cache, lists for every band the commands
+// that reach its rows, and hands the bands out one at a time to the workers and the calling
+// thread (one thread draws them in turn); each band draws its commands in list order,
+// clipped to its rows. Bands own disjoint rows of the Framebuffer and the DepthBuffer, and
 // nothing a command draws in one row depends on another row, so the threads share no pixel
 // and the result is that of drawing the list once from top to bottom.
 //
-// The workers are started on first use and live to the end of the process (nothing is
-// released at exit); they wait on a condition variable between flushes.
+// The workers are started on first use and wait on a condition variable between flushes;
+// StopRenderThreads ends them before the game exits.
 #include "render/bands.h"
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "app/settings.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
+#include "render/scratch.h"
 #include "render/sky.h"
 
 namespace {
@@ -186,17 +188,6 @@ void StopRenderThreads(void) {
 
 namespace {
 
-// Grows a scratch array of i32 to hold count; 0 when it cannot.
-i32 GrowInts(i32** items, i32* capacity, size_t count) {
-    if (count <= (size_t)*capacity) return 1;
-    if (count > (size_t)0x7FFFFFFF) return 0;
-    i32* grown = (i32*)realloc((void*)*items, sizeof(i32) * count);
-    if (!grown) return 0;
-    *items = grown;
-    *capacity = (i32)count;
-    return 1;
-}
-
 // The bands a command reaches, first to last.
 void CommandBands(const BandCommand* c, const BandJob* job, i32* first, i32* last) {
     *first = 0, *last = job->bandCount - 1;
@@ -216,7 +207,7 @@ void CommandBands(const BandCommand* c, const BandJob* job, i32* first, i32* las
 void BinCommands(BandJob* job) {
     job->binStart = nullptr, job->binned = nullptr;
     const i32 bands = job->bandCount;
-    if (bands <= 1 || !GrowInts(&Bins.start, &Bins.startCapacity, (size_t)bands + 1)) return;
+    if (bands <= 1 || !GrowScratch(&Bins.start, &Bins.startCapacity, bands + 1)) return;
     i32* start = Bins.start;
     for (i32 b = 0; b <= bands; b++) start[b] = 0;
     size_t total = 0;
@@ -226,7 +217,7 @@ void BinCommands(BandJob* job) {
         for (i32 b = first; b <= last; b++) start[b + 1]++;
         if (last >= first) total += (size_t)(last - first + 1);
     }
-    if (!GrowInts(&Bins.binned, &Bins.binnedCapacity, total)) return;
+    if (total > (size_t)0x7FFFFFFF || !GrowScratch(&Bins.binned, &Bins.binnedCapacity, (i32)total)) return;
     for (i32 b = 0; b < bands; b++) start[b + 1] += start[b];
     // Filled through a cursor per band, which ends as the next band's start.
     for (i32 i = 0; i < job->count; i++) {
@@ -258,13 +249,9 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
 }
 
 BandCommand* AppendCommand(void) {
-    if (Commands.count == Commands.capacity) {
-        i32 capacity = Commands.capacity + kCommandStep;
-        BandCommand* grown = (BandCommand*)realloc((void*)Commands.items, sizeof(BandCommand) * (size_t)capacity);
-        if (!grown) return nullptr;
-        Commands.items = grown;
-        Commands.capacity = capacity;
-    }
+    if (Commands.count == Commands.capacity &&
+        !GrowScratch(&Commands.items, &Commands.capacity, Commands.capacity + kCommandStep))
+        return nullptr;
     return &Commands.items[Commands.count++];
 }
 

@@ -115,9 +115,25 @@ void WireframeEdge(const RasterVertex* a, const RasterVertex* b) {
         DrawLine(x0, y0, x1, y1, 0xFFFF);
 }
 
+// The projection of a camera-space point beyond the near depth, before the screen mapping.
+inline void Project(const f32 c[3], f32* px, f32* py) {
+    *px = Camera.focal * c[0] / c[2];
+    *py = Camera.focal * c[1] / c[2];
+}
+
+// Whether a triangle of projected corners a, b, c turns its back to the camera.
+inline i32 FacesAway(f32 ax, f32 ay, f32 bx, f32 by, f32 cx, f32 cy) {
+    return (by - ay) * (cx - ax) - (cy - ay) * (bx - ax) <= 0.0f;
+}
+
+// Raster coordinates of a projection (camera.h's ScreenX multiplies by 1/z instead, which
+// rounds differently).
+inline f32 RasterX(f32 px) { return (px + 0.5f) * Camera.scale + Camera.xOffset; }
+inline f32 RasterY(f32 py) { return (py + 0.5f) * Camera.scale + Camera.yOffset; }
+
 inline void ToRaster(const RenderVertex* v, f32 px, f32 py, RasterVertex* out) {
-    out->x = (px + 0.5f) * Camera.scale + Camera.xOffset;
-    out->y = (py + 0.5f) * Camera.scale + Camera.yOffset;
+    out->x = RasterX(px);
+    out->y = RasterY(py);
     out->z = v->position[2];
     out->u = v->u;
     out->v = v->v;
@@ -141,13 +157,9 @@ void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const Ren
     RenderVertex polygon[4] = {*a, *b, *c};
     i32 n = ClipRenderTriangle(polygon, kNearDepth);
     f32 px[4], py[4];
-    for (i32 k = 0; k < n; k++) {
-        px[k] = Camera.focal * polygon[k].position[0] / polygon[k].position[2];
-        py[k] = Camera.focal * polygon[k].position[1] / polygon[k].position[2];
-    }
+    for (i32 k = 0; k < n; k++) Project(polygon[k].position, &px[k], &py[k]);
     for (i32 i = 1; i + 1 < n; i++) {
-        if (cull && (py[i] - py[0]) * (px[i + 1] - px[0]) - (py[i + 1] - py[0]) * (px[i] - px[0]) <= 0.0f)
-            continue;
+        if (cull && FacesAway(px[0], py[0], px[i], py[i], px[i + 1], py[i + 1])) continue;
         RasterVertex r0, r1, r2;
         ToRaster(&polygon[0], px[0], py[0], &r0);
         ToRaster(&polygon[i], px[i], py[i], &r1);
@@ -161,7 +173,7 @@ void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const Ren
 void DrawProjectedTriangle(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c,
                            const ProjectedVertex* pa, const ProjectedVertex* pb, const ProjectedVertex* pc,
                            const Texture* texture, i32 cull) {
-    if (cull && (pb->py - pa->py) * (pc->px - pa->px) - (pc->py - pa->py) * (pb->px - pa->px) <= 0.0f) return;
+    if (cull && FacesAway(pa->px, pa->py, pb->px, pb->py, pc->px, pc->py)) return;
     RasterVertex r0 = {pa->x, pa->y, a->position[2], a->u, a->v, a->darkness};
     RasterVertex r1 = {pb->x, pb->y, b->position[2], b->u, b->v, b->darkness};
     RasterVertex r2 = {pc->x, pc->y, c->position[2], c->u, c->v, c->darkness};
@@ -405,10 +417,9 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         // The test ClipRenderTriangle makes of each corner.
         q->inside = c[2] - kNearDepth > 0.0f;
         if (!q->inside) continue;
-        q->px = Camera.focal * c[0] / c[2];
-        q->py = Camera.focal * c[1] / c[2];
-        q->x = (q->px + 0.5f) * Camera.scale + Camera.xOffset;
-        q->y = (q->py + 0.5f) * Camera.scale + Camera.yOffset;
+        Project(c, &q->px, &q->py);
+        q->x = RasterX(q->px);
+        q->y = RasterY(q->py);
     }
 
     for (i32 s = 0; s < model->subsetCount; s++) {

@@ -35,6 +35,7 @@
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/render.h"
+#include "render/scratch.h"
 
 f32* OcclusionCoarse;
 i32 OcclusionCoarseWidth;
@@ -242,13 +243,7 @@ static void FillNotedOccluders(void) {
 
 // Notes one triangle while noting; 0 when there is no room (then nothing is noted).
 static i32 NoteOccluder(const f32 a[3], const f32 b[3], const f32 c[3]) {
-    if (NoteCount == NoteCapacity) {
-        i32 capacity = NoteCapacity + kNoteStep;
-        OccluderNote* grown = (OccluderNote*)realloc((void*)Notes, sizeof(OccluderNote) * (size_t)capacity);
-        if (!grown) return 0;
-        Notes = grown;
-        NoteCapacity = capacity;
-    }
+    if (NoteCount == NoteCapacity && !GrowScratch(&Notes, &NoteCapacity, NoteCapacity + kNoteStep)) return 0;
     if (SetUpOccluder(RasterHeight, a, b, c, &Notes[NoteCount])) NoteCount++;
     return 1;
 }

@@ -449,7 +449,8 @@ inline i32 TriangleHidden(const TriangleSetup* t, i32 begin, i32 end) {
     // Large triangles are nearly always seen; looking through all of them costs more than
     // it saves.
     if ((i64)(last - first) * (end - begin) > 32768) return 0;
-    const f32 wall = SpanWall(largest * (1.0f + 1.0f / 1048576.0f), largest * (1.0f + 1.0f / 1048576.0f), last - first);
+    const f32 endW = largest * (1.0f + 1.0f / 1048576.0f);
+    const f32 wall = SpanWall(endW, endW, last - first);
     if (wall == 0.0f) return 0;
     for (i32 y = begin; y < end; y++)
         if (!RowBeyond(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, last, wall)) return 0;
@@ -457,11 +458,11 @@ inline i32 TriangleHidden(const TriangleSetup* t, i32 begin, i32 end) {
 }
 
 // Whether the AVX2 fills are in use.
-inline i32 WideFillFor(void) { return RenderSimd == kSimdAvx2; }
+inline i32 Avx2Fills(void) { return RenderSimd == kSimdAvx2; }
 
 // The fill of a span variant at the vector level in use.
 inline SpanFiller ChooseFiller(i32 variant) {
-    if (kSpanFillersAvx2[variant] && WideFillFor()) return kSpanFillersAvx2[variant];
+    if (kSpanFillersAvx2[variant] && Avx2Fills()) return kSpanFillersAvx2[variant];
     return kSpanFillers[variant];
 }
 
@@ -500,9 +501,8 @@ inline i32 SetUpSpan(i32 y, const EdgePoint* a, const EdgePoint* b, SpanJob* job
 }
 
 inline void FillJob(const SpanJob* job, const Texture* texture, u8 tint, u8 blend, i32 variant, u16 order) {
-    ChooseFiller(variant)(job->y, job->first, job->end, texture, tint, blend, order, job->start[0],
-                                   job->start[1], job->start[2], job->start[3], job->step[0], job->step[1],
-                                   job->step[2], job->step[3]);
+    ChooseFiller(variant)(job->y, job->first, job->end, texture, tint, blend, order, job->start[0], job->start[1],
+                          job->start[2], job->start[3], job->step[0], job->step[1], job->step[2], job->step[3]);
 }
 
 // The span set-up and fill of DrawSpan; variant selects the filler (filtered, dithered,
@@ -596,7 +596,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     // filled kSpansTogether at a time: the set-ups of neighbouring rows, each a long chain of
     // divisions, then overlap, and so do the fills. Rows share no pixel, so neither the
     // order between them nor setting one up before another is filled changes anything.
-    SpanRowsFiller together = WideFillFor() ? kSpanRowsFillersAvx2[t->variant] : nullptr;
+    SpanRowsFiller together = Avx2Fills() ? kSpanRowsFillersAvx2[t->variant] : nullptr;
     if (!together) {
         SpanJob job;
         for (i32 y = begin; y < end; y++) {

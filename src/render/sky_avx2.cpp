@@ -8,6 +8,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include "render/texels_avx2.h"
+
 namespace {
 
 // The x terms of a block row, the same for all eight rows of the block.
@@ -78,22 +80,10 @@ static inline __m128i SkyTexels8(const FaceTables* ft, const BlockColumns* bc, c
 
     // The fetch, one texel a lane: from one face when all eight look at it (nearly
     // always), else each from its own. (A hardware gather measured slower here.)
-    alignas(32) i32 indices[8];
-    _mm256_store_si256((__m256i*)indices, index);
     __m256i sameFace = _mm256_cmpeq_epi32(face, _mm256_permutevar8x32_epi32(face, _mm256_setzero_si256()));
-    if (_mm256_movemask_epi8(sameFace) == -1) {
-        const u16* p = ft->pixels[_mm256_cvtsi256_si32(face)];
-        __m128i t = _mm_cvtsi32_si128(p[indices[0]]);
-        t = _mm_insert_epi16(t, p[indices[1]], 1);
-        t = _mm_insert_epi16(t, p[indices[2]], 2);
-        t = _mm_insert_epi16(t, p[indices[3]], 3);
-        t = _mm_insert_epi16(t, p[indices[4]], 4);
-        t = _mm_insert_epi16(t, p[indices[5]], 5);
-        t = _mm_insert_epi16(t, p[indices[6]], 6);
-        t = _mm_insert_epi16(t, p[indices[7]], 7);
-        return t;
-    }
-    alignas(32) i32 faces[8];
+    if (_mm256_movemask_epi8(sameFace) == -1) return LoadTexels8(ft->pixels[_mm256_cvtsi256_si32(face)], index);
+    alignas(32) i32 indices[8], faces[8];
+    _mm256_store_si256((__m256i*)indices, index);
     _mm256_store_si256((__m256i*)faces, face);
     alignas(16) u16 texels[8];
     for (i32 k = 0; k < 8; k++) texels[k] = ft->pixels[faces[k]][indices[k]];

@@ -9,24 +9,19 @@
 // for every row, tint and channel value.
 //
 // Built with -mavx2 and entered only when the processor has it, so nothing here may be
-// shared with other files: the helpers are in an anonymous namespace and no header with
-// inline code is included (an out-of-line copy built for AVX2 could be picked by the
-// linker for callers elsewhere).
+// shared with other files: the helpers are in an anonymous namespace, and the only header
+// with inline code is texels_avx2.h, whose function is static (an out-of-line copy of an
+// inline function built for AVX2 could be picked by the linker for callers elsewhere).
 #include "render/simd.h"
 #include "render/span.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-
-
-
-
-
-
 #include "app/framebuffer.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
+#include "render/texels_avx2.h"
 
 namespace {
 
@@ -211,18 +206,9 @@ struct OpaqueFill {
 
     __attribute__((always_inline)) inline void Back(SpanRow& r, i32 at, const Group* g) const {
         if (!_mm256_movemask_ps(g->draw)) return;
-        // The eight texels, one load each (lanes not drawn read a texel too: every index is
-        // inside the texture, its row and column masked).
-        const u16* t = texels;
-        __m128i lo = _mm256_castsi256_si128(g->index), hi = _mm256_extracti128_si256(g->index, 1);
-        __m128i texelWords = _mm_cvtsi32_si128(t[_mm_cvtsi128_si32(lo)]);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(lo, 1)], 1);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(lo, 2)], 2);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(lo, 3)], 3);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_cvtsi128_si32(hi)], 4);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(hi, 1)], 5);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(hi, 2)], 6);
-        texelWords = _mm_insert_epi16(texelWords, t[_mm_extract_epi32(hi, 3)], 7);
+        // Lanes not drawn read a texel too: every index is inside the texture, its row and
+        // column masked.
+        const __m128i texelWords = LoadTexels8(texels, g->index);
         __m128i pixels = Shade8(texelWords, Narrow(g->shade), tintOffset);
         // Drawn: passed the depth test and the texel has bit 15.
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
