@@ -605,13 +605,26 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
         }
         return;
     }
+    // The rows are set up eight at a time in lanes; a row's job is kept where its span has
+    // a column that is not hidden.
     constexpr i32 kBatchRows = 16;
     SpanJob jobs[kBatchRows];
+    SpanEnds ends;
+    const size_t width = (size_t)FramebufferWidth;
     for (i32 y = begin; y < end;) {
         i32 count = 0;
-        for (; y < end && count < kBatchRows; y++) {
-            RowEdges(t, y, &longEdge, &shortEdge);
-            if (SetUpSpan(y, &longEdge, &shortEdge, &jobs[count])) count++;
+        while (y < end && count <= kBatchRows - 8) {
+            const i32 rows = end - y < 8 ? end - y : 8;
+            const i32 drawn = SetUpRowsAvx2(t, y, rows, FramebufferWidth, &jobs[count], &ends);
+            const i32 base = count;
+            for (i32 i = 0; i < rows; i++) {
+                const SpanJob* job = &jobs[base + i];
+                if (!(drawn >> i & 1) || SpanHidden(DepthBuffer + (size_t)job->y * width, job->first, job->end, ends.wa[i], ends.wb[i]))
+                    continue;
+                if (count != base + i) jobs[count] = *job;
+                count++;
+            }
+            y += rows;
         }
         for (i32 i = 0; i < count; i += kSpansTogether) {
             const i32 n = count - i < kSpansTogether ? count - i : kSpansTogether;

@@ -17,6 +17,19 @@ struct SpanJob {
     f32 start[4], step[4];
 };
 
+// The w of a span's two ends, ordered by x, for the hidden-span test.
+struct SpanEnds {
+    f32 wa[8], wb[8];
+};
+
+// Sets up rows y .. y + count - 1 (count 1 to 8) of a triangle whose rows they are, in
+// eight lanes, with screen width width: jobs[i] for row y + i and ends its span's end w.
+// Bit i of the result is set where that row has a span of at least one column (which may
+// still be hidden); jobs[i] is then exactly the job the row-by-row set-up makes. 0 for all
+// rows where this build has no AVX2 loop.
+struct TriangleSetup;
+i32 SetUpRowsAvx2(const TriangleSetup* setup, i32 y, i32 count, i32 width, SpanJob jobs[8], SpanEnds* ends);
+
 // Fills spans of different rows (1 to kSpansTogether of them) together, each exactly as the
 // single fill would.
 constexpr i32 kSpansTogether = 2;

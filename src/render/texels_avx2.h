@@ -8,14 +8,18 @@
 #include "platform/types.h"
 
 // The texels at eight indices into one texture, one load each, as 16-bit lanes in order.
+// The indices leave the vector two at a time (they are not negative, so each half of a
+// 64-bit lane is one index).
 static inline __m128i LoadTexels8(const u16* texels, __m256i index) {
     __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
-    __m128i words = _mm_cvtsi32_si128(texels[_mm_cvtsi128_si32(lo)]);
-    words = _mm_insert_epi16(words, texels[_mm_extract_epi32(lo, 1)], 1);
-    words = _mm_insert_epi16(words, texels[_mm_extract_epi32(lo, 2)], 2);
-    words = _mm_insert_epi16(words, texels[_mm_extract_epi32(lo, 3)], 3);
-    words = _mm_insert_epi16(words, texels[_mm_cvtsi128_si32(hi)], 4);
-    words = _mm_insert_epi16(words, texels[_mm_extract_epi32(hi, 1)], 5);
-    words = _mm_insert_epi16(words, texels[_mm_extract_epi32(hi, 2)], 6);
-    return _mm_insert_epi16(words, texels[_mm_extract_epi32(hi, 3)], 7);
+    const u64 i01 = (u64)_mm_cvtsi128_si64(lo), i23 = (u64)_mm_extract_epi64(lo, 1);
+    const u64 i45 = (u64)_mm_cvtsi128_si64(hi), i67 = (u64)_mm_extract_epi64(hi, 1);
+    __m128i words = _mm_cvtsi32_si128(texels[(u32)i01]);
+    words = _mm_insert_epi16(words, texels[i01 >> 32], 1);
+    words = _mm_insert_epi16(words, texels[(u32)i23], 2);
+    words = _mm_insert_epi16(words, texels[i23 >> 32], 3);
+    words = _mm_insert_epi16(words, texels[(u32)i45], 4);
+    words = _mm_insert_epi16(words, texels[i45 >> 32], 5);
+    words = _mm_insert_epi16(words, texels[(u32)i67], 6);
+    return _mm_insert_epi16(words, texels[i67 >> 32], 7);
 }

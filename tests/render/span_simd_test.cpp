@@ -146,9 +146,12 @@ TEST_F(SpanSimd, SpansAreTheSameAtEveryLevel) {
     }
 }
 
-// Triangles, whose rows the AVX2 level fills two at a time: slivers, a one-row triangle,
-// triangles with an odd number of rows, ties with an earlier triangle of a higher order,
-// holes in the texture, dithering, all over the same prepared buffers at either level.
+// Triangles, whose rows the AVX2 level sets up eight at a time and fills two at a time:
+// slivers, a one-row triangle, triangles with an odd number of rows, one reaching far past
+// both sides of the screen, one ending in every column near the right side, one with a
+// broken corner, ties with an earlier triangle of a
+// higher order, holes in the texture, dithering, all over the same prepared buffers at
+// either level.
 TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
     const Texture* plain = &Textures.records[MakeTexture(32, 16, Noise)];
     const Texture* holey = &Textures.records[MakeTexture(16, 32, Holey)];
@@ -160,14 +163,19 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
         {{5.5f, 2.2f, 1.5f, 0.0f, 0.0f, 0.2f}, {60.1f, 2.6f, 1.5f, 3.0f, 0.0f, 0.2f}, {30.0f, 3.1f, 1.5f, 1.0f, 1.0f, 0.2f}},
         {{1.0f, 0.5f, 2.0f, 0.0f, 0.0f, 0.0f}, {2.0f, 11.5f, 2.0f, 0.0f, 3.0f, 0.5f}, {66.9f, 6.5f, 8.0f, 9.0f, 1.0f, 0.9f}},
         {{40.0f, 4.6f, 0.5f, 0.0f, 0.0f, 0.0f}, {47.0f, 9.4f, 0.6f, 1.0f, 1.0f, 0.3f}, {33.0f, 8.1f, 0.4f, 0.0f, 1.0f, 0.7f}},
+        {{-4.0e5f, 0.2f, 0.9f, 0.0f, 0.0f, 0.1f}, {4.0e5f, 5.9f, 0.9f, 9.0f, 0.0f, 0.4f}, {10.0f, 11.8f, 0.7f, 2.0f, 3.0f, 0.8f}},
+        {{12.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}, {NAN, 4.0f, 1.0f, 1.0f, 0.0f, 0.0f}, {25.0f, 10.0f, 1.0f, 0.0f, 1.0f, 0.0f}},
+        {{60.0f, 0.5f, 0.3f, 0.0f, 0.0f, 0.0f}, {66.2f, 11.0f, 0.3f, 2.0f, 1.0f, 0.5f}, {58.0f, 11.5f, 0.3f, 0.0f, 2.0f, 0.2f}},
     };
-    // Also on a screen wide enough for rows longer than the fill's chunks, and for rows of
-    // one triangle to end chunks apart.
-    for (i32 wide = 0; wide < 2; wide++)
+    constexpr i32 kCount = (i32)(sizeof(kTriangles) / sizeof(kTriangles[0]));
+    // Also on a screen wide enough for rows longer than the fill's chunks and for rows of
+    // one triangle to end chunks apart, and on one tall enough for more rows than a batch.
+    for (i32 shape = 0; shape < 3; shape++)
     for (i32 dither = 0; dither < 2; dither++) {
-        const i32 width = wide ? 9 * kW : kW;
-        UseScreen(width, kH);
-        ASSERT_TRUE(PrepareDrawOrder((size_t)width * kH));
+        const i32 wide = shape == 1, tall = shape == 2;
+        const i32 width = wide ? 9 * kW : kW, height = tall ? 3 * kH : kH;
+        UseScreen(width, height);
+        ASSERT_TRUE(PrepareDrawOrder((size_t)width * height));
         plain = &Textures.records[MakeTexture(32, 16, Noise)];
         holey = &Textures.records[MakeTexture(16, 32, Holey)];
         std::vector<u16> colour[2], tags[2];
@@ -176,28 +184,28 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
             RenderSimd = level ? kSimdAvx2 : kSimdBaseline;
             Settings.lightDithering = dither;
             FillScreen(0x1234);
-            for (i32 i = 0; i < width * kH; i++) DrawOrderTags[i] = 0;
+            for (i32 i = 0; i < width * height; i++) DrawOrderTags[i] = 0;
             for (i32 pass = 0; pass < 2; pass++)  // the second pass ties with the first
-                for (i32 n = 0; n < 4; n++) {
+                for (i32 n = 0; n < kCount; n++) {
                     RasterVertex r[3];
                     for (i32 k = 0; k < 3; k++) {
                         const Corner& c = kTriangles[n][k];
                         // Wide: stretched, and leaning so that the rows start far apart.
-                        r[k] = {wide ? c.x * 9.0f + c.y * 20.0f : c.x, c.y, c.z, c.u, c.v, c.d};
+                        r[k] = {wide ? c.x * 9.0f + c.y * 20.0f : c.x, tall ? c.y * 3.0f : c.y, c.z, c.u, c.v, c.d};
                     }
                     SetDrawOrder(pass ? 10 - n : 20 + n);
                     DrawTriangle(n & 1 ? holey : plain, 40, 0, &r[0], &r[1], &r[2]);
                 }
             SetDrawOrder(-1);
-            colour[level].assign(Framebuffer, Framebuffer + width * kH);
-            depth[level].assign(DepthBuffer, DepthBuffer + width * kH);
-            tags[level].assign(DrawOrderTags, DrawOrderTags + width * kH);
+            colour[level].assign(Framebuffer, Framebuffer + width * height);
+            depth[level].assign(DepthBuffer, DepthBuffer + width * height);
+            tags[level].assign(DrawOrderTags, DrawOrderTags + width * height);
         }
         size_t drawn = 0;
         for (u16 p : colour[0]) drawn += p != 0x1234;
-        EXPECT_GT(drawn, (size_t)(width * kH / 3)) << "too little drawn to compare";
-        EXPECT_EQ(colour[0], colour[1]) << "wide " << wide << ", dither " << dither;
-        EXPECT_EQ(tags[0], tags[1]) << "wide " << wide << ", dither " << dither;
+        EXPECT_GT(drawn, (size_t)(width * height / 3)) << "too little drawn to compare";
+        EXPECT_EQ(colour[0], colour[1]) << "shape " << shape << ", dither " << dither;
+        EXPECT_EQ(tags[0], tags[1]) << "shape " << shape << ", dither " << dither;
         EXPECT_EQ(std::memcmp(depth[0].data(), depth[1].data(), sizeof(f32) * depth[0].size()), 0);
     }
 }

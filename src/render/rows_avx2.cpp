@@ -1,0 +1,160 @@
+// A triangle's rows set up eight at a time, for processors with AVX2: row y in lane y - first
+// row. Lane by lane these are the scalar expressions of the row's edge points and of its span
+// (the same subtractions, products, sums and divisions in the same order, nothing fused;
+// vdivps rounds as divss does), so every job is the one the row-by-row set-up makes.
+//
+// Built with -mavx2 and entered only when the processor has it; nothing here is shared with
+// other files (see span_avx2.cpp).
+#include "render/span.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "render/rasterizer.h"
+
+static_assert(offsetof(SpanJob, step) == offsetof(SpanJob, start) + 4 * sizeof(f32), "start and step side by side");
+
+namespace {
+
+inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }
+
+inline __m256i SelectInts8(__m256 mask, __m256i yes, __m256i no) {
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(no), _mm256_castsi256_ps(yes), mask));
+}
+
+// One edge point in lanes.
+struct EdgeLanes {
+    __m256 x, q[4];
+};
+
+// from + (to - from) t for the five values, with (to - from) worked out once (it is the
+// same for every row).
+inline EdgeLanes Along(const EdgePoint* from, const EdgePoint* to, __m256 t) {
+    EdgeLanes e;
+    e.x = _mm256_add_ps(_mm256_set1_ps(from->x), _mm256_mul_ps(_mm256_set1_ps(to->x - from->x), t));
+    const f32* a = &from->w;
+    const f32* b = &to->w;
+    for (i32 k = 0; k < 4; k++)
+        e.q[k] = _mm256_add_ps(_mm256_set1_ps(a[k]), _mm256_mul_ps(_mm256_set1_ps(b[k] - a[k]), t));
+    return e;
+}
+
+// The short edge: top to mid in lanes above the split, mid to bottom from it on.
+inline EdgeLanes AlongShort(const TriangleSetup* s, __m256 upper, __m256 t) {
+    const EdgePoint *top = &s->top, *mid = &s->mid, *bottom = &s->bottom;
+    EdgeLanes e;
+    e.x = _mm256_add_ps(Select8(upper, _mm256_set1_ps(top->x), _mm256_set1_ps(mid->x)),
+                        _mm256_mul_ps(Select8(upper, _mm256_set1_ps(mid->x - top->x), _mm256_set1_ps(bottom->x - mid->x)), t));
+    const f32* a = &top->w;
+    const f32* b = &mid->w;
+    const f32* c = &bottom->w;
+    for (i32 k = 0; k < 4; k++) {
+        __m256 from = Select8(upper, _mm256_set1_ps(a[k]), _mm256_set1_ps(b[k]));
+        __m256 delta = Select8(upper, _mm256_set1_ps(b[k] - a[k]), _mm256_set1_ps(c[k] - b[k]));
+        e.q[k] = _mm256_add_ps(from, _mm256_mul_ps(delta, t));
+    }
+    return e;
+}
+
+// (i32)ClampF(ceilf(v), 0, limit): 0 for v <= 0 and NaN, the limit from it on, else the
+// truncation plus one where that went down.
+inline __m256i CeilClamped8(__m256 v, __m256 limitF, __m256i limit) {
+    __m256i i = _mm256_cvttps_epi32(v);
+    __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_LT_OQ));
+    __m256i r = SelectInts8(_mm256_cmp_ps(v, limitF, _CMP_GE_OQ), limit, _mm256_sub_epi32(i, up));
+    return _mm256_and_si256(r, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
+// (i32)ClampF(floorf(v) + 1, 0, limit): 0 below 0 and for NaN, the limit from limit - 1 on,
+// else the truncation plus one.
+inline __m256i FloorPlusOneClamped8(__m256 v, __m256 limitF, __m256i limit) {
+    __m256i r = _mm256_add_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(1));
+    r = SelectInts8(_mm256_cmp_ps(v, _mm256_sub_ps(limitF, _mm256_set1_ps(1.0f)), _CMP_GE_OQ), limit, r);
+    return _mm256_and_si256(r, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GE_OQ)));
+}
+
+// Eight rows of eight floats each turned into eight columns (lane k of every row into
+// out[k]).
+inline void Transpose8(const __m256 in[8], __m256 out[8]) {
+    __m256 t[8], u[8];
+    for (i32 k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(in[k], in[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(in[k], in[k + 1]);
+    }
+    for (i32 k = 0; k < 8; k += 4) {
+        u[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+        u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
+        u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+        u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
+    }
+    for (i32 k = 0; k < 4; k++) {
+        out[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        out[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+}
+
+}  // namespace
+
+i32 SetUpRowsAvx2(const TriangleSetup* s, i32 y, i32 count, i32 width, SpanJob jobs[8], SpanEnds* ends) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(y), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(rows), half);
+    const __m256 y0 = _mm256_set1_ps(s->y0), y1 = _mm256_set1_ps(s->y1);
+
+    // The row's edge points, as RowEdges.
+    const __m256 tLong = _mm256_div_ps(_mm256_sub_ps(centre, y0), _mm256_set1_ps(s->y2 - s->y0));
+    const __m256 upper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(s->split), rows));
+    const __m256 tShort = _mm256_div_ps(_mm256_sub_ps(centre, Select8(upper, y0, y1)),
+                                        Select8(upper, _mm256_set1_ps(s->y1 - s->y0), _mm256_set1_ps(s->y2 - s->y1)));
+    const EdgeLanes longEdge = Along(&s->top, &s->bottom, tLong);
+    const EdgeLanes shortEdge = AlongShort(s, upper, tShort);
+
+    // The span, as SetUpSpan: ends ordered by x (a NaN orders nothing), its columns.
+    const __m256 swap = _mm256_cmp_ps(longEdge.x, shortEdge.x, _CMP_GT_OQ);
+    const __m256 ax = Select8(swap, shortEdge.x, longEdge.x), bx = Select8(swap, longEdge.x, shortEdge.x);
+    const __m256 span = _mm256_sub_ps(bx, ax);
+    const __m256 limitF = _mm256_set1_ps((f32)width);
+    const __m256i limit = _mm256_set1_epi32(width);
+    const __m256i first = CeilClamped8(_mm256_sub_ps(ax, half), limitF, limit);
+    const __m256i end = FloorPlusOneClamped8(_mm256_sub_ps(bx, half), limitF, limit);
+    __m256 drawn = _mm256_and_ps(_mm256_cmp_ps(span, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                 _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, first)));
+    drawn = _mm256_and_ps(drawn, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(count),
+                                                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
+
+    const __m256 f = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), ax), span);
+    __m256 values[8];
+    for (i32 k = 0; k < 4; k++) {
+        const __m256 from = Select8(swap, shortEdge.q[k], longEdge.q[k]);
+        const __m256 to = Select8(swap, longEdge.q[k], shortEdge.q[k]);
+        const __m256 delta = _mm256_sub_ps(to, from);
+        values[k] = _mm256_add_ps(from, _mm256_mul_ps(delta, f));
+        values[k + 4] = _mm256_div_ps(delta, span);
+        if (k == 0) {
+            _mm256_storeu_ps(ends->wa, from);
+            _mm256_storeu_ps(ends->wb, to);
+        }
+    }
+
+    alignas(32) i32 firsts[8], lasts[8];
+    _mm256_store_si256((__m256i*)firsts, first);
+    _mm256_store_si256((__m256i*)lasts, end);
+    __m256 perRow[8];
+    Transpose8(values, perRow);
+    for (i32 i = 0; i < count; i++) {
+        jobs[i].y = y + i;
+        jobs[i].first = firsts[i];
+        jobs[i].end = lasts[i];
+        // start[4] and step[4] lie side by side.
+        _mm256_storeu_ps(jobs[i].start, perRow[i]);
+    }
+    return _mm256_movemask_ps(drawn);
+}
+
+#else
+
+i32 SetUpRowsAvx2(const TriangleSetup*, i32, i32, i32, SpanJob*, SpanEnds*) { return 0; }
+
+#endif
