@@ -41,28 +41,38 @@ inline __m128i Narrow(__m256i v) {
 }
 
 // Dim[row][c] = c - (c row + 32) / 64, in 16-bit lanes (c row <= 1953).
-inline __m128i Dim8(__m128i c, __m128i rows) {
-    return _mm_sub_epi16(c, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, rows), _mm_set1_epi16(32)), 6));
+inline __m256i Dim16(__m256i c, __m256i rows) {
+    return _mm256_sub_epi16(c, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, rows), _mm256_set1_epi16(32)), 6));
 }
 
 // ((tint - 32) c + 16) / 32 truncated toward zero, the colour temperature step of TmpR and
 // TmpB (the sum lies in -976 .. 977).
-inline __m128i TemperatureStep(__m128i c, __m128i tintOffset) {
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c, tintOffset), _mm_set1_epi16(16));
-    __m128i roundUp = _mm_and_si128(_mm_srai_epi16(sum, 15), _mm_set1_epi16(31));
-    return _mm_srai_epi16(_mm_add_epi16(sum, roundUp), 5);
+inline __m256i TemperatureStep(__m256i c, __m256i tintOffset) {
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, tintOffset), _mm256_set1_epi16(16));
+    __m256i roundUp = _mm256_and_si256(_mm256_srai_epi16(sum, 15), _mm256_set1_epi16(31));
+    return _mm256_srai_epi16(_mm256_add_epi16(sum, roundUp), 5);
 }
 
-// The shaded pixels of eight texels (16-bit lanes) at eight shading rows.
-inline __m128i Shade8(__m128i texels, __m128i rows, __m128i tintOffset) {
-    const __m128i channel = _mm_set1_epi16(31);
-    __m128i red = Dim8(_mm_and_si128(_mm_srli_epi16(texels, 10), channel), rows);
-    __m128i green = Dim8(_mm_and_si128(_mm_srli_epi16(texels, 5), channel), rows);
-    __m128i blue = Dim8(_mm_and_si128(texels, channel), rows);
-    red = _mm_min_epi16(_mm_add_epi16(red, TemperatureStep(red, tintOffset)), channel);
-    blue = _mm_min_epi16(_mm_sub_epi16(blue, TemperatureStep(blue, tintOffset)), channel);
-    __m128i pixel = _mm_or_si128(_mm_slli_epi16(red, 10), _mm_slli_epi16(green, 5));
-    return _mm_or_si128(_mm_or_si128(pixel, blue), _mm_set1_epi16((short)0x8000));
+// The shaded pixels of sixteen texels (16-bit lanes) at sixteen shading rows.
+inline __m256i Shade16(__m256i texels, __m256i rows, __m256i tintOffset) {
+    const __m256i channel = _mm256_set1_epi16(31);
+    __m256i red = Dim16(_mm256_and_si256(_mm256_srli_epi16(texels, 10), channel), rows);
+    __m256i green = Dim16(_mm256_and_si256(_mm256_srli_epi16(texels, 5), channel), rows);
+    __m256i blue = Dim16(_mm256_and_si256(texels, channel), rows);
+    red = _mm256_min_epi16(_mm256_add_epi16(red, TemperatureStep(red, tintOffset)), channel);
+    blue = _mm256_min_epi16(_mm256_sub_epi16(blue, TemperatureStep(blue, tintOffset)), channel);
+    __m256i pixel = _mm256_or_si256(_mm256_slli_epi16(red, 10), _mm256_slli_epi16(green, 5));
+    return _mm256_or_si256(_mm256_or_si256(pixel, blue), _mm256_set1_epi16((short)0x8000));
+}
+
+// Eight of them (the low lanes).
+inline __m128i Shade8(__m128i texels, __m128i rows, __m256i tintOffset) {
+    return _mm256_castsi256_si128(Shade16(_mm256_zextsi128_si256(texels), _mm256_zextsi128_si256(rows), tintOffset));
+}
+
+// Two groups' eight 32-bit lanes as sixteen 16-bit ones, the first group's low.
+inline __m256i Narrow16(__m256i a, __m256i b) {
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
 }
 
 constexpr i32 kChunkGroups = 16;
@@ -81,6 +91,7 @@ struct SpanRow {
     f32* depth;
     u16* tags;
     i32 x, end;
+    i32 lastWindow;  // the last column at which eight pixels still lie inside the row
     __m128 q, step;
     __m256 dither;
 };
@@ -97,9 +108,11 @@ struct OpaqueFill {
     const u16* texels;
     __m256 texW, texH;
     __m256i maskW, maskH;
-    __m128i shift, tintOffset;
+    __m128i shift;
+    __m256i tintOffset;
     __m256i orderLanes;
     __m128i orderWords;
+    __m256i orderWide;
     u16 order;
 
     OpaqueFill(const Texture* texture, u8 tint, u16 order_)
@@ -109,9 +122,10 @@ struct OpaqueFill {
           maskW(_mm256_set1_epi32(texture->widthMask)),
           maskH(_mm256_set1_epi32(texture->heightMask)),
           shift(_mm_cvtsi32_si128(texture->widthShift)),
-          tintOffset(_mm_set1_epi16((short)(tint - 32))),
+          tintOffset(_mm256_set1_epi16((short)(tint - 32))),
           orderLanes(_mm256_set1_epi32(order_)),
           orderWords(_mm_set1_epi16((short)order_)),
+          orderWide(_mm256_set1_epi16((short)order_)),
           order(order_) {}
 
     static SpanRow Row(const SpanJob* job) {
@@ -122,6 +136,7 @@ struct OpaqueFill {
         r.tags = kOrdered ? DrawOrderTags + offset : nullptr;
         r.x = job->first;
         r.end = job->end;
+        r.lastWindow = FramebufferWidth - 8;
         r.q = _mm_loadu_ps(job->start);
         r.step = _mm_loadu_ps(job->step);
         r.dither = _mm256_setzero_ps();
@@ -139,7 +154,7 @@ struct OpaqueFill {
     // Makes the next group of the row ready (the row's chain of additions moves on).
     __attribute__((always_inline)) inline void Front(SpanRow& r, i32 at, Group* g) const {
         const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), rows = _mm256_set1_ps(63.0f);
-        const __m256i lastRow = _mm256_set1_epi32(63), lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         __m128 q0 = r.q, q1 = _mm_add_ps(q0, r.step), q2 = _mm_add_ps(q1, r.step), q3 = _mm_add_ps(q2, r.step);
         __m128 q4 = _mm_add_ps(q3, r.step), q5 = _mm_add_ps(q4, r.step), q6 = _mm_add_ps(q5, r.step);
         __m128 q7 = _mm_add_ps(q6, r.step);
@@ -196,12 +211,10 @@ struct OpaqueFill {
             // ClampF(d, 0, 1): a NaN or anything below 0 gives 0.
             d = Select8(_mm256_cmp_ps(d, zero, _CMP_GE_OQ), Select8(_mm256_cmp_ps(d, one, _CMP_GT_OQ), one, d), zero);
         }
-        // ShadeRow: truncation of d * 63 inside (0, 63), 63 above, 0 below and for a NaN.
-        __m256 s = _mm256_mul_ps(d, rows);
-        __m256i shade = _mm256_castps_si256(Select8(_mm256_cmp_ps(s, rows, _CMP_LT_OQ),
-                                                    _mm256_castsi256_ps(_mm256_cvttps_epi32(s)),
-                                                    _mm256_castsi256_ps(lastRow)));
-        g->shade = _mm256_and_si256(shade, _mm256_castps_si256(_mm256_cmp_ps(s, zero, _CMP_GT_OQ)));
+        // ShadeRow: truncation of d * 63 inside (0, 63), 63 above, 0 below and for a NaN
+        // (maxps gives its second operand, 0, unless s > 0; minps gives 63 unless s < 63).
+        __m256 s = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(d, rows), zero), rows);
+        g->shade = _mm256_cvttps_epi32(s);
     }
 
     __attribute__((always_inline)) inline void Back(SpanRow& r, i32 at, const Group* g) const {
@@ -213,13 +226,15 @@ struct OpaqueFill {
         // Drawn: passed the depth test and the texel has bit 15.
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
         if (_mm_testz_si128(drawn, drawn)) return;
-        if (r.end - at >= 8 && _mm_movemask_epi8(drawn) == 0xFFFF) {
+        if (_mm_movemask_epi8(drawn) == 0xFFFF) {
             // All eight drawn: nothing of the old pixels is kept, so none is read (the
             // colour and tags of a row are often not in the cache yet).
             _mm256_storeu_ps(r.depth + at, g->ws);
             _mm_storeu_si128((__m128i*)(r.colour + at), pixels);
             if (kOrdered) _mm_storeu_si128((__m128i*)(r.tags + at), orderWords);
-        } else if (r.end - at >= 8) {
+        } else if (at <= r.lastWindow) {
+            // Lanes not drawn (past the span's end among them) are written back unchanged;
+            // the row is this thread's alone.
             __m256 wide = _mm256_castsi256_ps(_mm256_cvtepi16_epi32(drawn));
             _mm256_storeu_ps(r.depth + at, _mm256_blendv_ps(_mm256_loadu_ps(r.depth + at), g->ws, wide));
             __m128i old = _mm_loadu_si128((const __m128i*)(r.colour + at));
@@ -243,6 +258,45 @@ struct OpaqueFill {
         }
     }
 
+    // Two neighbouring groups of a row at once, shaded in sixteen lanes; where the sixteen
+    // pixels do not lie inside the row, each group alone.
+    __attribute__((always_inline)) inline void Back2(SpanRow& r, i32 at, const Group* g) const {
+        const i32 drawMask = _mm256_movemask_ps(g[0].draw) | _mm256_movemask_ps(g[1].draw) << 8;
+        if (!drawMask) return;
+        if (at + 8 > r.lastWindow) {
+            Back(r, at, &g[0]);
+            Back(r, at + 8, &g[1]);
+            return;
+        }
+        const __m128i first = (drawMask & 0xFF) ? LoadTexels8(texels, g[0].index) : _mm_setzero_si128();
+        const __m128i second = (drawMask >> 8) ? LoadTexels8(texels, g[1].index) : _mm_setzero_si128();
+        const __m256i texelWords = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        const __m256i drawn = _mm256_and_si256(Narrow16(_mm256_castps_si256(g[0].draw), _mm256_castps_si256(g[1].draw)),
+                                               _mm256_srai_epi16(texelWords, 15));
+        const i32 bytes = _mm256_movemask_epi8(drawn);
+        if (!bytes) return;
+        const __m256i pixels = Shade16(texelWords, Narrow16(g[0].shade, g[1].shade), tintOffset);
+        if (bytes == -1) {
+            _mm256_storeu_ps(r.depth + at, g[0].ws);
+            _mm256_storeu_ps(r.depth + at + 8, g[1].ws);
+            _mm256_storeu_si256((__m256i*)(r.colour + at), pixels);
+            if (kOrdered) _mm256_storeu_si256((__m256i*)(r.tags + at), orderWide);
+            return;
+        }
+        // Lanes not drawn (past the span's end among them) are written back unchanged; the
+        // row is this thread's alone.
+        const __m256 wideFirst = _mm256_castsi256_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(drawn)));
+        const __m256 wideSecond = _mm256_castsi256_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(drawn, 1)));
+        _mm256_storeu_ps(r.depth + at, _mm256_blendv_ps(_mm256_loadu_ps(r.depth + at), g[0].ws, wideFirst));
+        _mm256_storeu_ps(r.depth + at + 8, _mm256_blendv_ps(_mm256_loadu_ps(r.depth + at + 8), g[1].ws, wideSecond));
+        __m256i old = _mm256_loadu_si256((const __m256i*)(r.colour + at));
+        _mm256_storeu_si256((__m256i*)(r.colour + at), _mm256_blendv_epi8(old, pixels, drawn));
+        if (kOrdered) {
+            __m256i oldTags = _mm256_loadu_si256((const __m256i*)(r.tags + at));
+            _mm256_storeu_si256((__m256i*)(r.tags + at), _mm256_blendv_epi8(oldTags, orderWide, drawn));
+        }
+    }
+
     // Fills the rows given (1 to kSpansTogether) to their ends, a chunk of groups of each
     // at a time.
     __attribute__((always_inline)) inline void Fill(SpanRow* rows, i32 count) const {
@@ -262,7 +316,9 @@ struct OpaqueFill {
             }
             if (!total) return;
             for (i32 i = 0; i < count; i++) {
-                for (i32 k = 0; k < made[i]; k++) Back(rows[i], rows[i].x + 8 * k, &groups[i][k]);
+                i32 k = 0;
+                for (; k + 1 < made[i]; k += 2) Back2(rows[i], rows[i].x + 8 * k, &groups[i][k]);
+                if (k < made[i]) Back(rows[i], rows[i].x + 8 * k, &groups[i][k]);
                 rows[i].x += 8 * made[i];
             }
         }
@@ -303,7 +359,7 @@ const SpanRowsFiller kSpanRowsFillersAvx2[16] = {
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
     __m128i shade = _mm_setr_epi16(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]);
-    __m128i pixels = Shade8(_mm_loadu_si128((const __m128i*)texels), shade, _mm_set1_epi16((short)(tint - 32)));
+    __m128i pixels = Shade8(_mm_loadu_si128((const __m128i*)texels), shade, _mm256_set1_epi16((short)(tint - 32)));
     _mm_storeu_si128((__m128i*)out, pixels);
 }
 
