@@ -397,6 +397,9 @@ inline f32 SpanWall(f32 wa, f32 wb, i32 n) {
     return (f32)(bound + fabs(bound) * (1.0 / 1048576.0));
 }
 
+// Whether the AVX2 fills are in use.
+inline i32 Avx2Fills(void) { return RenderSimd == kSimdAvx2; }
+
 // Whether every stored depth in first <= x < end is beyond the wall (larger).
 inline i32 RowBeyond(const f32* depth, i32 first, i32 end, f32 wall) {
     i32 x = first;
@@ -452,13 +455,13 @@ inline i32 TriangleHidden(const TriangleSetup* t, i32 begin, i32 end) {
     const f32 endW = largest * (1.0f + 1.0f / 1048576.0f);
     const f32 wall = SpanWall(endW, endW, last - first);
     if (wall == 0.0f) return 0;
-    for (i32 y = begin; y < end; y++)
-        if (!RowBeyond(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, last, wall)) return 0;
+    const i32 wide = Avx2Fills();
+    for (i32 y = begin; y < end; y++) {
+        const f32* row = DepthBuffer + (size_t)y * (size_t)FramebufferWidth;
+        if (!(wide ? RowBeyondAvx2(row, first, last, wall) : RowBeyond(row, first, last, wall))) return 0;
+    }
     return 1;
 }
-
-// Whether the AVX2 fills are in use.
-inline i32 Avx2Fills(void) { return RenderSimd == kSimdAvx2; }
 
 // The fill of a span variant at the vector level in use.
 inline SpanFiller ChooseFiller(i32 variant) {
@@ -521,6 +524,8 @@ inline i32 SpanVariant(u8 blend) {
 inline u16 OrderTag(void) { return (u16)(CurrentDrawOrder >= 0 ? CurrentDrawOrder : 0); }
 
 }  // namespace
+
+f32 SpanWallOf(f32 wa, f32 wb, i32 n) { return SpanWall(wa, wb, n); }
 
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
     if (tint > 63) tint = 63;  // the tint tables have 64 rows
@@ -605,25 +610,14 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
         }
         return;
     }
-    // The rows are set up eight at a time in lanes; a row's job is kept where its span has
-    // a column that is not hidden.
+    // The rows are set up eight at a time in lanes, and only those with a visible span kept.
     constexpr i32 kBatchRows = 16;
     SpanJob jobs[kBatchRows];
-    SpanEnds ends;
-    const size_t width = (size_t)FramebufferWidth;
     for (i32 y = begin; y < end;) {
         i32 count = 0;
         while (y < end && count <= kBatchRows - 8) {
             const i32 rows = end - y < 8 ? end - y : 8;
-            const i32 drawn = SetUpRowsAvx2(t, y, rows, FramebufferWidth, &jobs[count], &ends);
-            const i32 base = count;
-            for (i32 i = 0; i < rows; i++) {
-                const SpanJob* job = &jobs[base + i];
-                if (!(drawn >> i & 1) || SpanHidden(DepthBuffer + (size_t)job->y * width, job->first, job->end, ends.wa[i], ends.wb[i]))
-                    continue;
-                if (count != base + i) jobs[count] = *job;
-                count++;
-            }
+            count += SetUpRowsAvx2(t, y, rows, DepthBuffer, FramebufferWidth, &jobs[count]);
             y += rows;
         }
         for (i32 i = 0; i < count; i += kSpansTogether) {

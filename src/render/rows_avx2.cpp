@@ -95,9 +95,48 @@ inline void Transpose8(const __m256 in[8], __m256 out[8]) {
     }
 }
 
+// The hidden-span wall of eight spans, each the scalar one in double (the same operations;
+// maxpd keeps its first operand only where it is the larger, as the scalar choice does, and
+// cvtpd2ps rounds to nearest as the conversion to float does).
+inline __m256d WallHalf(__m128 wa, __m128 wb, __m128i n) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d a = _mm256_cvtps_pd(wa), b = _mm256_cvtps_pd(wb);
+    __m256d sum = _mm256_add_pd(_mm256_andnot_pd(sign, a), _mm256_andnot_pd(sign, b));
+    __m256d slack = _mm256_mul_pd(_mm256_mul_pd(sum, _mm256_cvtepi32_pd(_mm_add_epi32(n, _mm_set1_epi32(16)))),
+                                  _mm256_set1_pd(1.0 / 4194304.0));
+    __m256d bound = _mm256_add_pd(_mm256_add_pd(_mm256_max_pd(a, b), slack), _mm256_set1_pd(1.0e-37));
+    __m256d wall = _mm256_add_pd(bound, _mm256_mul_pd(_mm256_andnot_pd(sign, bound), _mm256_set1_pd(1.0 / 1048576.0)));
+    // Too large, infinite or NaN: no wall.
+    return _mm256_and_pd(wall, _mm256_cmp_pd(bound, _mm256_set1_pd(1.0e38), _CMP_LT_OQ));
+}
+
+inline __m256 SpanWalls8(__m256 wa, __m256 wb, __m256i n) {
+    __m128 low = _mm256_cvtpd_ps(WallHalf(_mm256_castps256_ps128(wa), _mm256_castps256_ps128(wb), _mm256_castsi256_si128(n)));
+    __m128 high = _mm256_cvtpd_ps(WallHalf(_mm256_extractf128_ps(wa, 1), _mm256_extractf128_ps(wb, 1), _mm256_extracti128_si256(n, 1)));
+    __m256 walls = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    // Too long a span: no wall.
+    return _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(n, _mm256_set1_epi32(16384))), walls);
+}
+
+// Whether every stored depth in first <= x < end is beyond the wall; leaves at the first
+// eight pixels that hold one that is not.
+inline i32 RowBeyond8(const f32* depth, i32 first, i32 end, f32 wall) {
+    const __m256 walls = _mm256_set1_ps(wall);
+    i32 x = first;
+    for (; x + 8 <= end; x += 8)
+        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(depth + x), walls, _CMP_NGT_UQ))) return 0;
+    if (x < end) {
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 stored = _mm256_maskload_ps(depth + x, inside);
+        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(stored, walls, _CMP_NGT_UQ), _mm256_castsi256_ps(inside))))
+            return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
-i32 SetUpRowsAvx2(const TriangleSetup* s, i32 y, i32 count, i32 width, SpanJob jobs[8], SpanEnds* ends) {
+i32 SetUpRowsAvx2(const TriangleSetup* s, i32 y, i32 count, const f32* depth, i32 width, SpanJob jobs[8]) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(y), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(rows), half);
@@ -125,36 +164,50 @@ i32 SetUpRowsAvx2(const TriangleSetup* s, i32 y, i32 count, i32 width, SpanJob j
                                                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
 
     const __m256 f = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), ax), span);
-    __m256 values[8];
+    __m256 values[8], wa = _mm256_setzero_ps(), wb = _mm256_setzero_ps();
     for (i32 k = 0; k < 4; k++) {
         const __m256 from = Select8(swap, shortEdge.q[k], longEdge.q[k]);
         const __m256 to = Select8(swap, longEdge.q[k], shortEdge.q[k]);
         const __m256 delta = _mm256_sub_ps(to, from);
         values[k] = _mm256_add_ps(from, _mm256_mul_ps(delta, f));
         values[k + 4] = _mm256_div_ps(delta, span);
-        if (k == 0) {
-            _mm256_storeu_ps(ends->wa, from);
-            _mm256_storeu_ps(ends->wb, to);
-        }
+        if (k == 0) wa = from, wb = to;
     }
 
     alignas(32) i32 firsts[8], lasts[8];
+    alignas(32) f32 walls[8];
     _mm256_store_si256((__m256i*)firsts, first);
     _mm256_store_si256((__m256i*)lasts, end);
+    _mm256_store_ps(walls, SpanWalls8(wa, wb, _mm256_sub_epi32(end, first)));
     __m256 perRow[8];
     Transpose8(values, perRow);
+    i32 rowsDrawn = _mm256_movemask_ps(drawn), kept = 0;
     for (i32 i = 0; i < count; i++) {
-        jobs[i].y = y + i;
-        jobs[i].first = firsts[i];
-        jobs[i].end = lasts[i];
+        if (!(rowsDrawn >> i & 1)) continue;
+        if (walls[i] != 0.0f && RowBeyond8(depth + (size_t)(y + i) * (size_t)width, firsts[i], lasts[i], walls[i]))
+            continue;
+        jobs[kept].y = y + i;
+        jobs[kept].first = firsts[i];
+        jobs[kept].end = lasts[i];
         // start[4] and step[4] lie side by side.
-        _mm256_storeu_ps(jobs[i].start, perRow[i]);
+        _mm256_storeu_ps(jobs[kept].start, perRow[i]);
+        kept++;
     }
-    return _mm256_movemask_ps(drawn);
+    return kept;
+}
+
+i32 RowBeyondAvx2(const f32* depth, i32 first, i32 end, f32 wall) { return RowBeyond8(depth, first, end, wall); }
+
+void SpanWallsAvx2(const f32 wa[8], const f32 wb[8], const i32 n[8], f32 walls[8]) {
+    _mm256_storeu_ps(walls, SpanWalls8(_mm256_loadu_ps(wa), _mm256_loadu_ps(wb), _mm256_loadu_si256((const __m256i*)n)));
 }
 
 #else
 
-i32 SetUpRowsAvx2(const TriangleSetup*, i32, i32, i32, SpanJob*, SpanEnds*) { return 0; }
+i32 SetUpRowsAvx2(const TriangleSetup*, i32, i32, const f32*, i32, SpanJob*) { return 0; }
+i32 RowBeyondAvx2(const f32*, i32, i32, f32) { return 0; }
+void SpanWallsAvx2(const f32*, const f32*, const i32*, f32 walls[8]) {
+    for (i32 k = 0; k < 8; k++) walls[k] = 0.0f;
+}
 
 #endif

@@ -17,18 +17,19 @@ struct SpanJob {
     f32 start[4], step[4];
 };
 
-// The w of a span's two ends, ordered by x, for the hidden-span test.
-struct SpanEnds {
-    f32 wa[8], wb[8];
-};
-
 // Sets up rows y .. y + count - 1 (count 1 to 8) of a triangle whose rows they are, in
-// eight lanes, with screen width width: jobs[i] for row y + i and ends its span's end w.
-// Bit i of the result is set where that row has a span of at least one column (which may
-// still be hidden); jobs[i] is then exactly the job the row-by-row set-up makes. 0 for all
-// rows where this build has no AVX2 loop.
+// eight lanes, over a DepthBuffer of the given width, and writes the jobs of the rows whose
+// span has a column that is not hidden (the row-by-row set-up's jobs, in row order) to
+// jobs; returns their number. 0 where this build has no AVX2 loop.
 struct TriangleSetup;
-i32 SetUpRowsAvx2(const TriangleSetup* setup, i32 y, i32 count, i32 width, SpanJob jobs[8], SpanEnds* ends);
+i32 SetUpRowsAvx2(const TriangleSetup* setup, i32 y, i32 count, const f32* depth, i32 width, SpanJob jobs[8]);
+// The hidden-span test's scan of one row in eight lanes: whether every stored depth in
+// first <= x < end is larger than wall.
+i32 RowBeyondAvx2(const f32* depth, i32 first, i32 end, f32 wall);
+// The hidden-span walls of eight spans in lanes (ends wa, wb over n columns), and the
+// scalar wall, for tests.
+void SpanWallsAvx2(const f32 wa[8], const f32 wb[8], const i32 n[8], f32 walls[8]);
+f32 SpanWallOf(f32 wa, f32 wb, i32 n);
 
 // Fills spans of different rows (1 to kSpansTogether of them) together, each exactly as the
 // single fill would.

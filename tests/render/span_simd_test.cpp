@@ -210,6 +210,32 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
     }
 }
 
+// The hidden-span wall in lanes is the scalar one bit for bit: ends of every sign and size,
+// infinities and NaN, span lengths either side of the longest that gets a wall.
+TEST_F(SpanSimd, HiddenSpanWallsAreTheSameInLanes) {
+    const f32 kEnds[] = {0.0f, -0.0f, 1.0e-40f, 0.5f, 1.0f, -1.0f, 123.456f, 1.0e37f, 9.9e37f, 3.4e38f,
+                         INFINITY, -INFINITY, NAN};
+    const i32 kLengths[] = {1, 7, 8, 1000, 16384, 16385};
+    std::vector<f32> wa, wb;
+    std::vector<i32> n;
+    for (f32 a : kEnds)
+        for (f32 b : kEnds)
+            for (i32 length : kLengths) wa.push_back(a), wb.push_back(b), n.push_back(length);
+    while (wa.size() % 8) wa.push_back(1.0f), wb.push_back(2.0f), n.push_back(3);
+    size_t walls = 0;
+    for (size_t i = 0; i < wa.size(); i += 8) {
+        f32 lanes[8];
+        SpanWallsAvx2(&wa[i], &wb[i], &n[i], lanes);
+        for (size_t k = 0; k < 8; k++) {
+            const f32 scalar = SpanWallOf(wa[i + k], wb[i + k], n[i + k]);
+            walls += scalar != 0.0f;
+            ASSERT_EQ(std::memcmp(&scalar, &lanes[k], sizeof(f32)), 0)
+                << "ends " << wa[i + k] << ", " << wb[i + k] << " over " << n[i + k] << ": " << scalar << " against " << lanes[k];
+        }
+    }
+    EXPECT_GT(walls, wa.size() / 4) << "most of these spans should get a wall";
+}
+
 // The test that drops hidden spans must allow for the rounding of the stepped w: here every
 // addition rounds up (the step is 0.6 of a unit in the last place), so the last pixel's w
 // lies 24 units above the straight line between the ends. Every other pixel is hidden
@@ -237,7 +263,8 @@ TEST_F(SpanSimd, HiddenSpansAllowForTheRoundingOfTheSteps) {
 
 // A triangle is dropped from a band only when no span of it could draw: here one pixel
 // holds exactly the w the triangle writes there (an ordered tie the triangle must win) and
-// every other pixel a depth far nearer. The tie is put at the pixel of the largest w, and at
+// every other pixel a depth far nearer (or that pixel holds a NaN, which any w is drawn
+// over). The tie is put at the pixel of the largest w, and at
 // the triangle's leftmost and rightmost pixels, for triangles of even and uneven depth,
 // slivers and triangles that run off the screen's sides, at both levels.
 TEST_F(SpanSimd, HiddenTrianglesAllowForTheirNearestAndOutermostPixels) {
@@ -265,13 +292,15 @@ TEST_F(SpanSimd, HiddenTrianglesAllowForTheirNearestAndOutermostPixels) {
                 if (rightmost < 0 || i % kW > rightmost % kW) rightmost = i;
             }
             ASSERT_GE(nearest, 0) << "the triangle should cover pixels";
-            for (i32 tie : {nearest, leftmost, rightmost}) {
-                for (size_t i = 0; i < pixels; i++) DepthBuffer[i] = 3.0e38f, DrawOrderTags[i] = 100;
-                DepthBuffer[tie] = written[tie];
-                SetDrawOrder(3);
-                DrawTriangle(plain, 40, 0, &t[0], &t[1], &t[2]);
-                EXPECT_EQ(DrawOrderTags[tie], 3) << "level " << level << ", tie at " << tie % kW << "," << tie / kW;
-            }
+            for (i32 tie : {nearest, leftmost, rightmost})
+                for (f32 stored : {written[tie], NAN}) {
+                    for (size_t i = 0; i < pixels; i++) DepthBuffer[i] = 3.0e38f, DrawOrderTags[i] = 100;
+                    DepthBuffer[tie] = stored;
+                    SetDrawOrder(3);
+                    DrawTriangle(plain, 40, 0, &t[0], &t[1], &t[2]);
+                    EXPECT_EQ(DrawOrderTags[tie], 3)
+                        << "level " << level << ", stored " << stored << " at " << tie % kW << "," << tie / kW;
+                }
             SetDrawOrder(-1);
         }
     }
