@@ -622,7 +622,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
         }
         for (i32 i = 0; i < count; i += kSpansTogether) {
             const i32 n = count - i < kSpansTogether ? count - i : kSpansTogether;
-            together(t->texture, t->tint, t->order, &jobs[i], n);
+            together(t->texture, t->tint, t->blend, t->order, &jobs[i], n);
         }
     }
 }

@@ -33,8 +33,8 @@ f32 SpanWallOf(f32 wa, f32 wb, i32 n);
 
 // Fills spans of different rows (1 to kSpansTogether of them) together, each exactly as the
 // single fill would.
-constexpr i32 kSpansTogether = 2;
-typedef void (*SpanRowsFiller)(const Texture* texture, u8 tint, u16 order, const SpanJob* jobs, i32 count);
+constexpr i32 kSpansTogether = 4;
+typedef void (*SpanRowsFiller)(const Texture* texture, u8 tint, u8 blend, u16 order, const SpanJob* jobs, i32 count);
 
 // The order tag of every pixel (ordered drawing), same indexing as the DepthBuffer.
 extern u16* DrawOrderTags;

@@ -1,4 +1,5 @@
-// The rasterizer's opaque span fill in eight lanes, for processors with AVX2.
+// The rasterizer's unfiltered span fills (opaque and translucent) in eight lanes, for
+// processors with AVX2.
 //
 // Every pixel gets the very values of the baseline fill: w, u w, v w and darkness w are
 // stepped one addition per pixel in the written order (the four of a pixel side by side in
@@ -6,7 +7,8 @@
 // division, the products, the floors and the shading row, each the same single operation
 // lane by lane. The shading tables are replaced by their own integer formulas in 16-bit
 // lanes (Dim, then TmpR and TmpB of the tint row), which a test checks against the tables
-// for every row, tint and channel value.
+// for every row, tint and channel value; a translucent pixel is blended over the old one by
+// the formulas of Dim and Lum.
 //
 // Built with -mavx2 and entered only when the processor has it, so nothing here may be
 // shared with other files: the helpers are in an anonymous namespace, and the only header
@@ -70,6 +72,25 @@ inline __m128i Shade8(__m128i texels, __m128i rows, __m256i tintOffset) {
     return _mm256_castsi256_si128(Shade16(_mm256_zextsi128_si256(texels), _mm256_zextsi128_si256(rows), tintOffset));
 }
 
+// src blended over dst at blend/64, channel by channel Dim[blend][dst] + Lum[blend][src]
+// with Lum[b][c] = (c b + 32) >> 6 and Dim[b][c] = c - Lum[b][c], bit 15 set.
+inline __m256i Blend16(__m256i dst, __m256i src, __m256i blend) {
+    const __m256i channel = _mm256_set1_epi16(31), half = _mm256_set1_epi16(32);
+    __m256i out = _mm256_set1_epi16((short)0x8000);
+    for (i32 shift = 0; shift <= 10; shift += 5) {
+        const __m256i d = _mm256_and_si256(_mm256_srli_epi16(dst, shift), channel);
+        const __m256i c = _mm256_and_si256(_mm256_srli_epi16(src, shift), channel);
+        const __m256i lumD = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, blend), half), 6);
+        const __m256i lumC = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, blend), half), 6);
+        out = _mm256_or_si256(out, _mm256_slli_epi16(_mm256_add_epi16(_mm256_sub_epi16(d, lumD), lumC), shift));
+    }
+    return out;
+}
+
+inline __m128i Blend8(__m128i dst, __m128i src, __m256i blend) {
+    return _mm256_castsi256_si128(Blend16(_mm256_zextsi128_si256(dst), _mm256_zextsi128_si256(src), blend));
+}
+
 // Two groups' eight 32-bit lanes as sixteen 16-bit ones, the first group's low.
 inline __m256i Narrow16(__m256i a, __m256i b) {
     return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
@@ -103,8 +124,11 @@ struct SpanRow {
 // processor overlaps them. Spans of several rows filled together interleave their fronts, so
 // that their chains of additions overlap as well. A front reads the depths of pixels no back
 // before it has touched: groups never overlap, and two spans lie in different rows.
-template <bool kDither, bool kOrdered>
-struct OpaqueFill {
+// kBlend: translucent, each drawn pixel blended over the old one at blend/64, with neither
+// depth nor order tags written (translucent spans are never ordered).
+template <bool kDither, bool kOrdered, bool kBlend>
+struct SpanFill {
+    static_assert(!(kOrdered && kBlend), "translucent spans are not ordered");
     const u16* texels;
     __m256 texW, texH;
     __m256i maskW, maskH;
@@ -113,9 +137,10 @@ struct OpaqueFill {
     __m256i orderLanes;
     __m128i orderWords;
     __m256i orderWide;
+    __m256i blendLanes;
     u16 order;
 
-    OpaqueFill(const Texture* texture, u8 tint, u16 order_)
+    SpanFill(const Texture* texture, u8 tint, u8 blend, u16 order_)
         : texels(texture->pixels),
           texW(_mm256_set1_ps(texture->widthF)),
           texH(_mm256_set1_ps(texture->heightF)),
@@ -126,6 +151,7 @@ struct OpaqueFill {
           orderLanes(_mm256_set1_epi32(order_)),
           orderWords(_mm_set1_epi16((short)order_)),
           orderWide(_mm256_set1_epi16((short)order_)),
+          blendLanes(_mm256_set1_epi16((short)blend)),
           order(order_) {}
 
     static SpanRow Row(const SpanJob* job) {
@@ -226,6 +252,20 @@ struct OpaqueFill {
         // Drawn: passed the depth test and the texel has bit 15.
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
         if (_mm_testz_si128(drawn, drawn)) return;
+        if (kBlend) {
+            if (at <= r.lastWindow) {
+                const __m128i old = _mm_loadu_si128((const __m128i*)(r.colour + at));
+                _mm_storeu_si128((__m128i*)(r.colour + at), _mm_blendv_epi8(old, Blend8(old, pixels, blendLanes), drawn));
+                return;
+            }
+            alignas(16) u16 laneOld[8] = {0, 0, 0, 0, 0, 0, 0, 0}, lanePixels[8], laneDrawn[8];
+            for (i32 k = 0; k < r.end - at; k++) laneOld[k] = r.colour[at + k];
+            _mm_store_si128((__m128i*)lanePixels, Blend8(_mm_load_si128((const __m128i*)laneOld), pixels, blendLanes));
+            _mm_store_si128((__m128i*)laneDrawn, drawn);
+            for (i32 k = 0; k < r.end - at; k++)
+                if (laneDrawn[k]) r.colour[at + k] = lanePixels[k];
+            return;
+        }
         if (_mm_movemask_epi8(drawn) == 0xFFFF) {
             // All eight drawn: nothing of the old pixels is kept, so none is read (the
             // colour and tags of a row are often not in the cache yet).
@@ -276,6 +316,11 @@ struct OpaqueFill {
         const i32 bytes = _mm256_movemask_epi8(drawn);
         if (!bytes) return;
         const __m256i pixels = Shade16(texelWords, Narrow16(g[0].shade, g[1].shade), tintOffset);
+        if (kBlend) {
+            const __m256i old = _mm256_loadu_si256((const __m256i*)(r.colour + at));
+            _mm256_storeu_si256((__m256i*)(r.colour + at), _mm256_blendv_epi8(old, Blend16(old, pixels, blendLanes), drawn));
+            return;
+        }
         if (bytes == -1) {
             _mm256_storeu_ps(r.depth + at, g[0].ws);
             _mm256_storeu_ps(r.depth + at + 8, g[1].ws);
@@ -325,19 +370,19 @@ struct OpaqueFill {
     }
 };
 
-template <bool kDither, bool kOrdered>
-void FillSpanOpaque8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 /*blend*/, u16 order, f32 w,
-                     f32 uw, f32 vw, f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
+template <bool kDither, bool kOrdered, bool kBlend>
+void FillSpan8(i32 y, i32 x, i32 end, const Texture* texture, u8 tint, u8 blend, u16 order, f32 w, f32 uw, f32 vw,
+               f32 dw, f32 sw, f32 su, f32 sv, f32 sd) {
     if (x >= end) return;
     SpanJob job = {y, x, end, {w, uw, vw, dw}, {sw, su, sv, sd}};
-    const OpaqueFill<kDither, kOrdered> fill(texture, tint, order);
+    const SpanFill<kDither, kOrdered, kBlend> fill(texture, tint, blend, order);
     SpanRow row = fill.Row(&job);
     fill.Fill(&row, 1);
 }
 
-template <bool kDither, bool kOrdered>
-void FillSpanRowsOpaque8(const Texture* texture, u8 tint, u16 order, const SpanJob* jobs, i32 count) {
-    const OpaqueFill<kDither, kOrdered> fill(texture, tint, order);
+template <bool kDither, bool kOrdered, bool kBlend>
+void FillSpanRows8(const Texture* texture, u8 tint, u8 blend, u16 order, const SpanJob* jobs, i32 count) {
+    const SpanFill<kDither, kOrdered, kBlend> fill(texture, tint, blend, order);
     SpanRow rows[kSpansTogether];
     if (count > kSpansTogether) count = kSpansTogether;
     for (i32 i = 0; i < count; i++) rows[i] = fill.Row(&jobs[i]);
@@ -346,15 +391,24 @@ void FillSpanRowsOpaque8(const Texture* texture, u8 tint, u16 order, const SpanJ
 
 }  // namespace
 
+// Indexed by span variant (8 ordered, 4 filtered, 2 dithered, 1 blended, which is never
+// ordered: 9 and 11 are filled as 1 and 3, as the baseline table does).
 const SpanFiller kSpanFillersAvx2[16] = {
-    FillSpanOpaque8<false, false>, nullptr, FillSpanOpaque8<true, false>, nullptr, nullptr, nullptr, nullptr, nullptr,
-    FillSpanOpaque8<false, true>,  nullptr, FillSpanOpaque8<true, true>,  nullptr, nullptr, nullptr, nullptr, nullptr,
+    FillSpan8<false, false, false>, FillSpan8<false, false, true>, FillSpan8<true, false, false>,
+    FillSpan8<true, false, true>,   nullptr,                       nullptr,
+    nullptr,                        nullptr,                       FillSpan8<false, true, false>,
+    FillSpan8<false, false, true>,  FillSpan8<true, true, false>,  FillSpan8<true, false, true>,
+    nullptr,                        nullptr,                       nullptr,
+    nullptr,
 };
 
 const SpanRowsFiller kSpanRowsFillersAvx2[16] = {
-    FillSpanRowsOpaque8<false, false>, nullptr, FillSpanRowsOpaque8<true, false>, nullptr, nullptr, nullptr, nullptr,
-    nullptr, FillSpanRowsOpaque8<false, true>, nullptr, FillSpanRowsOpaque8<true, true>, nullptr, nullptr, nullptr,
-    nullptr, nullptr,
+    FillSpanRows8<false, false, false>, FillSpanRows8<false, false, true>, FillSpanRows8<true, false, false>,
+    FillSpanRows8<true, false, true>,   nullptr,                           nullptr,
+    nullptr,                            nullptr,                           FillSpanRows8<false, true, false>,
+    FillSpanRows8<false, false, true>,  FillSpanRows8<true, true, false>,  FillSpanRows8<true, false, true>,
+    nullptr,                            nullptr,                           nullptr,
+    nullptr,
 };
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {

@@ -72,19 +72,23 @@ struct SpanCase {
     i32 dither;
     i32 holes;
     i32 ties;              // stored depths are the span's own stepped w: 1 every other pixel, 2 all
+    i32 blend;             // translucent at blend/64, 0 opaque
 };
 
 const SpanCase kCases[] = {
-    {"whole row", -5.0f, 80.0f, 1.0f, 0.25f, 7.0f, 3.0f, 0.0f, 1.0f, -1, 0, 0, 0},
-    {"one pixel", 10.2f, 10.9f, 0.5f, 0.5f, 1.0f, 1.0f, 0.3f, 0.3f, -1, 0, 0, 0},
-    {"seven pixels", 3.4f, 10.4f, 0.5f, 0.4f, 1.0f, 2.0f, 0.1f, 0.6f, 5, 0, 0, 0},
-    {"nine pixels, dithered", 20.6f, 29.6f, 0.9f, 0.2f, -3.0f, 2.0f, 0.0f, 0.9f, -1, 1, 0, 0},
-    {"to the row's end, holes", 40.3f, 70.0f, 0.3f, 0.9f, 5.0f, -4.0f, 0.2f, 0.4f, 7, 0, 1, 0},
-    {"dark beyond the tables", 0.0f, 66.9f, 2.0f, 0.1f, 3.0f, 1.0f, -2.0f, 3.0f, -1, 1, 0, 0},
-    {"equal depths, lower order wins", 1.5f, 60.5f, 0.7f, 0.3f, 2.0f, 2.0f, 0.5f, 0.5f, 2, 0, 0, 1},
-    {"equal depths, higher order loses", 1.5f, 60.5f, 0.7f, 0.3f, 2.0f, 2.0f, 0.5f, 0.5f, 200, 0, 0, 1},
-    {"all equal depths, nearly level", 1.5f, 60.5f, 0.5f, 0.50001f, 2.0f, 2.0f, 0.5f, 0.5f, 2, 0, 0, 2},
-    {"texture far off", 0.5f, 66.5f, 1.0e-3f, 2.0e-3f, 1.0e6f, -3.0e7f, 0.0f, 1.0f, 4, 0, 0, 0},
+    {"whole row", -5.0f, 80.0f, 1.0f, 0.25f, 7.0f, 3.0f, 0.0f, 1.0f, -1, 0, 0, 0, 0},
+    {"one pixel", 10.2f, 10.9f, 0.5f, 0.5f, 1.0f, 1.0f, 0.3f, 0.3f, -1, 0, 0, 0, 0},
+    {"seven pixels", 3.4f, 10.4f, 0.5f, 0.4f, 1.0f, 2.0f, 0.1f, 0.6f, 5, 0, 0, 0, 0},
+    {"nine pixels, dithered", 20.6f, 29.6f, 0.9f, 0.2f, -3.0f, 2.0f, 0.0f, 0.9f, -1, 1, 0, 0, 0},
+    {"to the row's end, holes", 40.3f, 70.0f, 0.3f, 0.9f, 5.0f, -4.0f, 0.2f, 0.4f, 7, 0, 1, 0, 0},
+    {"dark beyond the tables", 0.0f, 66.9f, 2.0f, 0.1f, 3.0f, 1.0f, -2.0f, 3.0f, -1, 1, 0, 0, 0},
+    {"equal depths, lower order wins", 1.5f, 60.5f, 0.7f, 0.3f, 2.0f, 2.0f, 0.5f, 0.5f, 2, 0, 0, 1, 0},
+    {"equal depths, higher order loses", 1.5f, 60.5f, 0.7f, 0.3f, 2.0f, 2.0f, 0.5f, 0.5f, 200, 0, 0, 1, 0},
+    {"all equal depths, nearly level", 1.5f, 60.5f, 0.5f, 0.50001f, 2.0f, 2.0f, 0.5f, 0.5f, 2, 0, 0, 2, 0},
+    {"texture far off", 0.5f, 66.5f, 1.0e-3f, 2.0e-3f, 1.0e6f, -3.0e7f, 0.0f, 1.0f, 4, 0, 0, 0, 0},
+    {"translucent", -5.0f, 80.0f, 1.0f, 0.25f, 7.0f, 3.0f, 0.0f, 1.0f, -1, 0, 0, 0, 20},
+    {"translucent to the row's end, holes, dithered", 40.3f, 70.0f, 0.3f, 0.9f, 5.0f, -4.0f, 0.2f, 0.4f, -1, 1, 1, 0, 63},
+    {"translucent, five pixels", 30.2f, 34.9f, 0.6f, 0.5f, 1.0f, 1.0f, 0.1f, 0.2f, -1, 0, 1, 0, 1},
 };
 
 // Draws the case's span in every row over a prepared frame at one vector level.
@@ -119,7 +123,7 @@ Frame DrawCase(const SpanCase& c, const Texture* texture, i32 level) {
                 if (x >= 0 && (c.ties == 2 || (x + y) % 2)) DepthBuffer[y * kW + x] = w, DrawOrderTags[y * kW + x] = 100;
         }
         SetDrawOrder(c.order);
-        DrawSpan(y, texture, 40, 0, &a, &b);
+        DrawSpan(y, texture, 40, (u8)c.blend, &a, &b);
     }
     SetDrawOrder(-1);
     Frame f;
@@ -149,9 +153,8 @@ TEST_F(SpanSimd, SpansAreTheSameAtEveryLevel) {
 // Triangles, whose rows the AVX2 level sets up eight at a time and fills two at a time:
 // slivers, a one-row triangle, triangles with an odd number of rows, one reaching far past
 // both sides of the screen, one ending in every column near the right side, one with a
-// broken corner, ties with an earlier triangle of a
-// higher order, holes in the texture, dithering, all over the same prepared buffers at
-// either level.
+// broken corner, ties with an earlier triangle of a higher order, translucent ones over
+// them, holes in the texture, dithering, all over the same prepared buffers at either level.
 TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
     const Texture* plain = &Textures.records[MakeTexture(32, 16, Noise)];
     const Texture* holey = &Textures.records[MakeTexture(16, 32, Holey)];
@@ -185,7 +188,8 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
             Settings.lightDithering = dither;
             FillScreen(0x1234);
             for (i32 i = 0; i < width * height; i++) DrawOrderTags[i] = 0;
-            for (i32 pass = 0; pass < 2; pass++)  // the second pass ties with the first
+            // The second pass ties with the first; the third is translucent over both.
+            for (i32 pass = 0; pass < 3; pass++)
                 for (i32 n = 0; n < kCount; n++) {
                     RasterVertex r[3];
                     for (i32 k = 0; k < 3; k++) {
@@ -193,8 +197,14 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
                         // Wide: stretched, and leaning so that the rows start far apart.
                         r[k] = {wide ? c.x * 9.0f + c.y * 20.0f : c.x, tall ? c.y * 3.0f : c.y, c.z, c.u, c.v, c.d};
                     }
-                    SetDrawOrder(pass ? 10 - n : 20 + n);
-                    DrawTriangle(n & 1 ? holey : plain, 40, 0, &r[0], &r[1], &r[2]);
+                    if (pass == 2) {
+                        // Nearer, so that the depth test passes where it failed before.
+                        for (RasterVertex& v : r) v.z *= 0.8f;
+                        SetDrawOrder(-1);
+                    } else {
+                        SetDrawOrder(pass ? 10 - n : 20 + n);
+                    }
+                    DrawTriangle(n & 1 ? holey : plain, 40, pass == 2 ? (u8)(10 + 9 * n) : 0, &r[0], &r[1], &r[2]);
                 }
             SetDrawOrder(-1);
             colour[level].assign(Framebuffer, Framebuffer + width * height);
