@@ -528,7 +528,8 @@ inline u16 OrderTag(void) { return (u16)(CurrentDrawOrder >= 0 ? CurrentDrawOrde
 f32 SpanWallOf(f32 wa, f32 wb, i32 n) { return SpanWall(wa, wb, n); }
 
 void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint* a, const EdgePoint* b) {
-    if (tint > 63) tint = 63;  // the tint tables have 64 rows
+    if (tint > 63) tint = 63;  // the tint and blend tables have 64 rows
+    if (blend > 63) blend = 63;
     SpanBetween(y, texture, tint, blend, SpanVariant(blend), OrderTag(), a, b);
 }
 
@@ -557,8 +558,8 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     if (maxX + slack < 0.5f || minX - slack > (f32)FramebufferWidth - 0.5f) return 0;
 
     out->texture = texture;
-    out->tint = tint > 63 ? 63 : tint;  // the tint tables have 64 rows
-    out->blend = blend;
+    out->tint = tint > 63 ? 63 : tint;  // the tint and blend tables have 64 rows
+    out->blend = blend > 63 ? 63 : blend;
     out->variant = (u8)SpanVariant(blend);
     out->order = OrderTag();
     out->first = first;

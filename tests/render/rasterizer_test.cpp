@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "content/resources.h"
 #include "render/rasterizer.h"
+#include "render/simd.h"
 #include "render/render.h"
 #include "render/tables.h"
 #include "render_fixture.h"
@@ -213,6 +214,25 @@ TEST_F(Rasterizer, BlendLevel56OverBlackRoundsAndKeepsDepth) {
     // An opaque surface behind the translucent one still draws over it.
     Spot(t, 5, 5, 0, 0, 0.0f, 0, 5.0f);
     EXPECT_EQ(Pixel(5, 5), src);
+}
+
+// A blend level past the tables' 64 rows draws as the last row (as a tint past them does),
+// at every vector level, instead of reading beyond them.
+TEST_F(Rasterizer, BlendLevelsPastTheTablesDrawAsLevel63) {
+    const Texture* t = Tex(Grey);
+    const i32 saved = RenderSimd;
+    for (i32 level : {(i32)kSimdBaseline, BestRenderSimd()}) {
+        RenderSimd = level;
+        u16 pixels[2];
+        for (i32 k = 0; k < 2; k++) {
+            FillScreen(0x8000 | 9 << 10 | 20 << 5 | 3);
+            Spot(t, 5, 5, 0, 0, 0.2f, k ? 200 : 63, 1.0f);
+            pixels[k] = Pixel(5, 5);
+        }
+        EXPECT_NE(pixels[0], (u16)(0x8000 | 9 << 10 | 20 << 5 | 3)) << "level " << level;
+        EXPECT_EQ(pixels[1], pixels[0]) << "level " << level;
+    }
+    RenderSimd = saved;
 }
 
 // ---- Ordered drawing: any drawing order gives the picture of drawing by order ----

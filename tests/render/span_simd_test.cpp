@@ -204,7 +204,7 @@ TEST_F(SpanSimd, TrianglesAreTheSameAtEveryLevel) {
                     } else {
                         SetDrawOrder(pass ? 10 - n : 20 + n);
                     }
-                    DrawTriangle(n & 1 ? holey : plain, 40, pass == 2 ? (u8)(10 + 9 * n) : 0, &r[0], &r[1], &r[2]);
+                    DrawTriangle(n & 1 ? holey : plain, 40, pass == 2 ? (u8)(10 + 8 * n) : 0, &r[0], &r[1], &r[2]);
                 }
             SetDrawOrder(-1);
             colour[level].assign(Framebuffer, Framebuffer + width * height);
