@@ -455,11 +455,9 @@ inline i32 TriangleHidden(const TriangleSetup* t, i32 begin, i32 end) {
     const f32 endW = largest * (1.0f + 1.0f / 1048576.0f);
     const f32 wall = SpanWall(endW, endW, last - first);
     if (wall == 0.0f) return 0;
-    const i32 wide = Avx2Fills();
-    for (i32 y = begin; y < end; y++) {
-        const f32* row = DepthBuffer + (size_t)y * (size_t)FramebufferWidth;
-        if (!(wide ? RowBeyondAvx2(row, first, last, wall) : RowBeyond(row, first, last, wall))) return 0;
-    }
+    if (Avx2Fills()) return RowsBeyondAvx2(DepthBuffer, FramebufferWidth, begin, end, first, last, wall);
+    for (i32 y = begin; y < end; y++)
+        if (!RowBeyond(DepthBuffer + (size_t)y * (size_t)FramebufferWidth, first, last, wall)) return 0;
     return 1;
 }
 

@@ -196,7 +196,11 @@ i32 SetUpRowsAvx2(const TriangleSetup* s, i32 y, i32 count, const f32* depth, i3
     return kept;
 }
 
-i32 RowBeyondAvx2(const f32* depth, i32 first, i32 end, f32 wall) { return RowBeyond8(depth, first, end, wall); }
+i32 RowsBeyondAvx2(const f32* depth, i32 width, i32 rowBegin, i32 rowEnd, i32 first, i32 end, f32 wall) {
+    for (i32 y = rowBegin; y < rowEnd; y++)
+        if (!RowBeyond8(depth + (size_t)y * (size_t)width, first, end, wall)) return 0;
+    return 1;
+}
 
 void SpanWallsAvx2(const f32 wa[8], const f32 wb[8], const i32 n[8], f32 walls[8]) {
     _mm256_storeu_ps(walls, SpanWalls8(_mm256_loadu_ps(wa), _mm256_loadu_ps(wb), _mm256_loadu_si256((const __m256i*)n)));
@@ -205,7 +209,7 @@ void SpanWallsAvx2(const f32 wa[8], const f32 wb[8], const i32 n[8], f32 walls[8
 #else
 
 i32 SetUpRowsAvx2(const TriangleSetup*, i32, i32, const f32*, i32, SpanJob*) { return 0; }
-i32 RowBeyondAvx2(const f32*, i32, i32, f32) { return 0; }
+i32 RowsBeyondAvx2(const f32*, i32, i32, i32, i32, i32, f32) { return 0; }
 void SpanWallsAvx2(const f32*, const f32*, const i32*, f32 walls[8]) {
     for (i32 k = 0; k < 8; k++) walls[k] = 0.0f;
 }

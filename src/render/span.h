@@ -23,9 +23,10 @@ struct SpanJob {
 // jobs; returns their number. 0 where this build has no AVX2 loop.
 struct TriangleSetup;
 i32 SetUpRowsAvx2(const TriangleSetup* setup, i32 y, i32 count, const f32* depth, i32 width, SpanJob jobs[8]);
-// The hidden-span test's scan of one row in eight lanes: whether every stored depth in
-// first <= x < end is larger than wall.
-i32 RowBeyondAvx2(const f32* depth, i32 first, i32 end, f32 wall);
+// The hidden-triangle test's scan in eight lanes: whether every stored depth in columns
+// first <= x < end of rows rowBegin <= y < rowEnd (of a DepthBuffer of the given width) is
+// larger than wall.
+i32 RowsBeyondAvx2(const f32* depth, i32 width, i32 rowBegin, i32 rowEnd, i32 first, i32 end, f32 wall);
 // The hidden-span walls of eight spans in lanes (ends wa, wb over n columns), and the
 // scalar wall, for tests.
 void SpanWallsAvx2(const f32 wa[8], const f32 wb[8], const i32 n[8], f32 walls[8]);
