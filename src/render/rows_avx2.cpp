@@ -4,7 +4,7 @@
 // vdivps rounds as divss does), so every job is the one the row-by-row set-up makes.
 //
 // Built with -mavx2 and entered only when the processor has it; nothing here is shared with
-// other files (see span_avx2.cpp).
+// other files but through lanes_avx2.h (see span_avx2.cpp).
 #include "render/span.h"
 
 #if defined(__AVX2__)
@@ -12,13 +12,13 @@
 
 #include <cstddef>
 
+#include "render/lanes_avx2.h"
 #include "render/rasterizer.h"
 
 static_assert(offsetof(SpanJob, step) == offsetof(SpanJob, start) + 4 * sizeof(f32), "start and step side by side");
 
 namespace {
 
-inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }
 
 inline __m256i SelectInts8(__m256 mask, __m256i yes, __m256i no) {
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(no), _mm256_castsi256_ps(yes), mask));
@@ -160,25 +160,22 @@ i32 SetUpRowsAvx2(const TriangleSetup* s, i32 y, i32 count, const f32* depth, i3
     const __m256i end = FloorPlusOneClamped8(_mm256_sub_ps(bx, half), limitF, limit);
     __m256 drawn = _mm256_and_ps(_mm256_cmp_ps(span, _mm256_setzero_ps(), _CMP_GT_OQ),
                                  _mm256_castsi256_ps(_mm256_cmpgt_epi32(end, first)));
-    drawn = _mm256_and_ps(drawn, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(count),
-                                                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
 
     const __m256 f = _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), ax), span);
-    __m256 values[8], wa = _mm256_setzero_ps(), wb = _mm256_setzero_ps();
+    __m256 values[8], from[4], to[4];
     for (i32 k = 0; k < 4; k++) {
-        const __m256 from = Select8(swap, shortEdge.q[k], longEdge.q[k]);
-        const __m256 to = Select8(swap, longEdge.q[k], shortEdge.q[k]);
-        const __m256 delta = _mm256_sub_ps(to, from);
-        values[k] = _mm256_add_ps(from, _mm256_mul_ps(delta, f));
+        from[k] = Select8(swap, shortEdge.q[k], longEdge.q[k]);
+        to[k] = Select8(swap, longEdge.q[k], shortEdge.q[k]);
+        const __m256 delta = _mm256_sub_ps(to[k], from[k]);
+        values[k] = _mm256_add_ps(from[k], _mm256_mul_ps(delta, f));
         values[k + 4] = _mm256_div_ps(delta, span);
-        if (k == 0) wa = from, wb = to;
     }
 
     alignas(32) i32 firsts[8], lasts[8];
     alignas(32) f32 walls[8];
     _mm256_store_si256((__m256i*)firsts, first);
     _mm256_store_si256((__m256i*)lasts, end);
-    _mm256_store_ps(walls, SpanWalls8(wa, wb, _mm256_sub_epi32(end, first)));
+    _mm256_store_ps(walls, SpanWalls8(from[0], to[0], _mm256_sub_epi32(end, first)));
     __m256 perRow[8];
     Transpose8(values, perRow);
     i32 rowsDrawn = _mm256_movemask_ps(drawn), kept = 0;

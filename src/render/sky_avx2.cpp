@@ -8,7 +8,7 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-#include "render/texels_avx2.h"
+#include "render/lanes_avx2.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ struct FaceTables {
     const u16* pixels[6];
 };
 
-static inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }
 
 static inline __m256 Ints8(i32 v) { return _mm256_castsi256_ps(_mm256_set1_epi32(v)); }
 

@@ -12,7 +12,7 @@
 //
 // Built with -mavx2 and entered only when the processor has it, so nothing here may be
 // shared with other files: the helpers are in an anonymous namespace, and the only header
-// with inline code is texels_avx2.h, whose function is static (an out-of-line copy of an
+// with inline code is lanes_avx2.h, whose functions are static (an out-of-line copy of an
 // inline function built for AVX2 could be picked by the linker for callers elsewhere).
 #include "render/simd.h"
 #include "render/span.h"
@@ -23,7 +23,7 @@
 #include "app/framebuffer.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
-#include "render/texels_avx2.h"
+#include "render/lanes_avx2.h"
 
 namespace {
 
@@ -35,7 +35,6 @@ inline __m256i FloorToInt8(__m256 x) {
     return _mm256_add_epi32(i, _mm256_castps_si256(up));
 }
 
-inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }
 
 // Eight 32-bit lanes to 16-bit ones, in order (the values fit).
 inline __m128i Narrow(__m256i v) {

@@ -1,11 +1,14 @@
-// The texel load the AVX2 loops share. For files built with -mavx2 (*_avx2.cpp) only; the
-// function has internal linkage, so no copy of it built for AVX2 can stand in for code
-// elsewhere.
+// What the AVX2 loops share: a lane select and the texel load. For files built with -mavx2
+// (*_avx2.cpp) only; the functions have internal linkage, so no copy of them built for AVX2
+// can stand in for code elsewhere.
 #pragma once
 
 #include <immintrin.h>
 
 #include "platform/types.h"
+
+// yes where mask is set, no elsewhere.
+static inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }
 
 // The texels at eight indices into one texture, one load each, as 16-bit lanes in order.
 // The indices leave the vector two at a time (they are not negative, so each half of a
