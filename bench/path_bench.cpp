@@ -6,7 +6,9 @@
 //   A path file holds one eye pose a line, "x y z yaw pitch" (world units, radians); lines
 //   starting with '#' and blank lines are skipped. Every path is drawn once untimed (light
 //   caches, scratch buffers), then R times timed (default 1); the figures are over all
-//   timed frames. --threads sets RENDER_THREADS (default: the value settings.ini gives).
+//   timed frames; best_mean_ms is the mean over the poses of each pose's fastest frame,
+//   steadier than the median on a busy machine for comparing two builds. --threads sets
+//   RENDER_THREADS (default: the value settings.ini gives).
 //   --png writes the last frame of each path to DIR/<path>_<size>.png to be looked at.
 //   --settings FILE reads FILE instead of the run directory's settings.ini (the switches
 //   TEXTURE_INTERPOLATION, LIGHT_DITHERING, LIGHT_FLARES).
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -175,15 +178,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const EyePose& p : poses) PlaceEye(p), RenderFrame();
-        std::vector<f64> ms;
+        std::vector<f64> ms, best(poses.size(), 1e300);
         f64 total = 0.0;
         for (i32 r = 0; r < repeat; r++) {
-            for (const EyePose& p : poses) {
-                PlaceEye(p);
+            for (size_t pose = 0; pose < poses.size(); pose++) {
+                PlaceEye(poses[pose]);
                 auto start = std::chrono::steady_clock::now();
                 RenderFrame();
                 f64 t = std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - start).count();
                 ms.push_back(t);
+                best[pose] = std::min(best[pose], t);
                 total += t;
                 if (hashes && r == 0) {
                     u64 h = 14695981039346656037ull;  // FNV-1a over the pixels
@@ -199,11 +203,12 @@ int main(int argc, char** argv) {
                                                        std::to_string(FramebufferHeight) + ".png"))
                          .string());
         printf("result: path=%s size=%dx%d threads=%d simd=%s frames=%zu median_ms=%.3f p95_ms=%.3f mean_ms=%.3f "
-               "mpx_per_s=%.1f\n",
+               "mpx_per_s=%.1f best_mean_ms=%.3f\n",
                name.c_str(), FramebufferWidth, FramebufferHeight, Settings.renderThreads,
                RenderSimd == kSimdAvx2 ? "avx2" : "baseline", ms.size(),
                Percentile(ms, 0.5), Percentile(ms, 0.95), total / (f64)ms.size(),
-               megapixels * (f64)ms.size() / (total / 1000.0));
+               megapixels * (f64)ms.size() / (total / 1000.0),
+               std::accumulate(best.begin(), best.end(), 0.0) / (f64)best.size());
         fflush(stdout);
     }
     return 0;

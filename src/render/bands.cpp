@@ -47,12 +47,32 @@ struct CommandList {
 
 CommandList Commands;
 i32 Recording;
+u64 Flushes;  // flushes so far, so that a mark taken before one is known to be stale
+
+// The order the noted commands are drawn in: Sequence[n] is the command drawn n-th, for the
+// first SequenceEnd of them (the later ones in noted order); without a reorder they are all
+// drawn as noted.
+i32* Sequence;
+i32 SequenceCapacity;
+i32 SequenceEnd;
+i32 Reordered;
+
+// Scratch of the reorder: tag counts and the keys sorted with their commands.
+i32* TagCounts;
+i32 TagCountCapacity;
+struct SortItem {
+    u32 key;
+    i32 command;
+};
+SortItem* SortItems;
+i32 SortItemCapacity;
 
 // What one flush hands out: bands of bandRows rows, taken in turn through next. With bins,
 // band b draws the commands binned[binStart[b]] .. binned[binStart[b + 1] - 1], the ones
 // that reach its rows, in noted order; without, it looks at every command.
 struct BandJob {
     const BandCommand* commands;
+    const i32* sequence;  // the draw order of the commands, null for noted order
     i32 count;
     i32 bandRows, bandCount, height;
     const i32* binStart;
@@ -101,7 +121,7 @@ void DrawBand(const BandJob* job, i32 band) {
     i32 rowBegin = band * job->bandRows;
     i32 rowEnd = rowBegin + job->bandRows < job->height ? rowBegin + job->bandRows : job->height;
     const i32 count = job->binned ? job->binStart[band + 1] - job->binStart[band] : job->count;
-    const i32* binned = job->binned ? job->binned + job->binStart[band] : nullptr;
+    const i32* binned = job->binned ? job->binned + job->binStart[band] : job->sequence;
     for (i32 i = 0; i < count; i++) {
         const BandCommand* c = &job->commands[binned ? binned[i] : i];
         if (c->kind == kTriangleCommand) {
@@ -211,16 +231,17 @@ void BinCommands(BandJob* job) {
     i32* start = Bins.start;
     for (i32 b = 0; b <= bands; b++) start[b] = 0;
     size_t total = 0;
-    for (i32 i = 0; i < job->count; i++) {
+    for (i32 n = 0; n < job->count; n++) {
         i32 first, last;
-        CommandBands(&job->commands[i], job, &first, &last);
+        CommandBands(&job->commands[job->sequence ? job->sequence[n] : n], job, &first, &last);
         for (i32 b = first; b <= last; b++) start[b + 1]++;
         if (last >= first) total += (size_t)(last - first + 1);
     }
     if (total > (size_t)0x7FFFFFFF || !GrowScratch(&Bins.binned, &Bins.binnedCapacity, (i32)total)) return;
     for (i32 b = 0; b < bands; b++) start[b + 1] += start[b];
     // Filled through a cursor per band, which ends as the next band's start.
-    for (i32 i = 0; i < job->count; i++) {
+    for (i32 n = 0; n < job->count; n++) {
+        const i32 i = job->sequence ? job->sequence[n] : n;
         i32 first, last;
         CommandBands(&job->commands[i], job, &first, &last);
         for (i32 b = first; b <= last; b++) Bins.binned[start[b]++] = i;
@@ -231,7 +252,7 @@ void BinCommands(BandJob* job) {
     job->binned = Bins.binned;
 }
 
-void DrawWithThreads(const BandCommand* commands, i32 count) {
+void DrawWithThreads(const BandCommand* commands, const i32* sequence, i32 count) {
     const i32 height = FramebufferHeight;
     if (count <= 0 || height <= 0) return;
     i32 threads = RenderThreadCount();
@@ -239,7 +260,7 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
     // Several bands per thread, so that a thread that drew an empty band takes another,
     // and none taller than what keeps its colour, depth and order tags in the core's cache.
     i32 bands = threads * 4;
-    BandJob job = {commands, count, (height + bands - 1) / bands, 1, height, nullptr, nullptr};
+    BandJob job = {commands, sequence, count, (height + bands - 1) / bands, 1, height, nullptr, nullptr};
     const i32 cacheRows = (i32)(kBandBytes / ((size_t)FramebufferWidth * kBytesPerPixel));
     if (job.bandRows > cacheRows) job.bandRows = cacheRows;
     if (job.bandRows < 8) job.bandRows = 8;
@@ -269,6 +290,7 @@ i32 RenderThreadCount(void) {
 
 void BeginBands(void) {
     Commands.count = 0;
+    Reordered = 0;
     Recording = 1;
 }
 
@@ -308,8 +330,86 @@ void ClearDepthInBands(void) {
 
 void FlushBands(void) {
     if (!Recording || Commands.count == 0) return;
-    DrawWithThreads(Commands.items, Commands.count);
+    const i32* sequence = nullptr;
+    if (Reordered && GrowScratch(&Sequence, &SequenceCapacity, Commands.count)) {
+        for (i32 i = SequenceEnd; i < Commands.count; i++) Sequence[i] = i;
+        sequence = Sequence;
+    }
+    // (A reorder that finds no room to go on is dropped: noted order draws the same pixels.)
+    DrawWithThreads(Commands.items, sequence, Commands.count);
     Commands.count = 0;
+    Reordered = 0;
+    Flushes++;
+}
+
+BandMark MarkBands(void) { return {Flushes, Commands.count}; }
+
+namespace {
+
+u32 FloatBits(f32 v) {
+    u32 bits;
+    memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
+// Sorts count items by key, keeping the order of equal keys: four passes of a byte each,
+// between items and spare.
+void RadixSort(SortItem* items, SortItem* spare, i32 count) {
+    for (i32 shift = 0; shift < 32; shift += 8) {
+        i32 start[257] = {};
+        for (i32 i = 0; i < count; i++) start[((items[i].key >> shift) & 0xFF) + 1]++;
+        for (i32 b = 0; b < 256; b++) start[b + 1] += start[b];
+        for (i32 i = 0; i < count; i++) spare[start[(items[i].key >> shift) & 0xFF]++] = items[i];
+        SortItem* swap = items;
+        items = spare;
+        spare = swap;
+    }
+}
+
+}  // namespace
+
+i32 DrawNotedTrianglesNearestFirst(BandMark mark) {
+    if (!Recording || Reordered || mark.flushes != Flushes || mark.count < 0 || mark.count > Commands.count) return 0;
+    const i32 first = mark.count, count = Commands.count - first;
+    if (count < 2 || count > kMaxDrawOrder + 1) return 0;
+    i32 highest = 0;
+    for (i32 i = first; i < Commands.count; i++) {
+        const BandCommand* c = &Commands.items[i];
+        if (c->kind != kTriangleCommand || !(c->triangle.variant & kOrderedVariant) || c->triangle.blend) return 0;
+        if (c->triangle.order > highest) highest = c->triangle.order;
+    }
+    if (!GrowScratch(&TagCounts, &TagCountCapacity, highest + 2) ||
+        !GrowScratch(&SortItems, &SortItemCapacity, 2 * count) ||
+        !GrowScratch(&Sequence, &SequenceCapacity, Commands.count))
+        return 0;
+
+    // Each triangle's own tag: its place among them by (model tag, noted order), so that the
+    // ordered depth test gives every exactly equal depth to the triangle drawn first in the
+    // noted order, whatever order they are now drawn in.
+    i32* cursor = TagCounts;
+    for (i32 t = 0; t <= highest + 1; t++) cursor[t] = 0;
+    for (i32 i = first; i < Commands.count; i++) cursor[Commands.items[i].triangle.order + 1]++;
+    for (i32 t = 0; t <= highest; t++) cursor[t + 1] += cursor[t];
+    for (i32 i = first; i < Commands.count; i++) {
+        TriangleSetup* t = &Commands.items[i].triangle;
+        t->order = (u16)cursor[t->order]++;
+    }
+
+    // Nearest first, by the sum of the corners' 1/z (positive floats order as their bits;
+    // the nearest corner alone, or the farthest, measured a little more overdraw); equal
+    // keys keep the noted order.
+    SortItem* items = SortItems;
+    for (i32 i = 0; i < count; i++) {
+        const TriangleSetup* t = &Commands.items[first + i].triangle;
+        const f32 w = t->top.w + t->mid.w + t->bottom.w;
+        items[i] = {~FloatBits(w), first + i};
+    }
+    RadixSort(items, items + count, count);
+    for (i32 i = 0; i < first; i++) Sequence[i] = i;
+    for (i32 i = 0; i < count; i++) Sequence[first + i] = items[i].command;
+    SequenceEnd = Commands.count;
+    Reordered = 1;
+    return 1;
 }
 
 void FinishBands(void) {

@@ -21,6 +21,19 @@ void DrawSkyInBands(i32 emptyOnly);
 // Clears the DepthBuffer to 0: noted in order when recording, so that each band clears its
 // own rows on the thread that then draws them, and at once otherwise.
 void ClearDepthInBands(void);
+// Where the noting stands, taken before a run of triangles that is to be reordered.
+struct BandMark {
+    u64 flushes;
+    i32 count;
+};
+BandMark MarkBands(void);
+// Draws the triangles noted since the mark nearest first (by their corners' 1/z) instead
+// of in noted order, with the same pixels: each gets an order tag of its own, its place by
+// (its model's tag, noted order), so that the ordered depth test settles every exactly
+// equal depth as noted order would. All of them must be ordered opaque triangles (see
+// SetDrawOrder), at most kMaxDrawOrder + 1; returns 0 and changes nothing where they are
+// not, or when the noting was flushed since the mark.
+i32 DrawNotedTrianglesNearestFirst(BandMark mark);
 // Draws everything noted so far and goes on recording. 2D drawing calls this before it
 // writes pixels, so that it lands over the triangles noted before it, as drawn in order.
 void FlushBands(void);

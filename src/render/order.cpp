@@ -8,6 +8,7 @@
 #include "app/framebuffer.h"
 #include "content/resources.h"
 #include "game/state.h"
+#include "render/bands.h"
 #include "render/camera.h"
 #include "render/models.h"
 #include "render/occlusion.h"
@@ -20,7 +21,7 @@ namespace {
 struct ItemOrder {
     i32 item;          // index in the DrawList
     i32 outsideArea;   // 0 for the camera's area
-    f32 distance;      // squared, from the eye to the farthest corner of the world box
+    f32 distance;      // squared, from the eye to the world box (ModelDistance)
     i32 firstTranslucent, translucentCount;
 };
 
@@ -30,17 +31,25 @@ i32 OrderCapacity;
 TranslucentTriangle* TranslucentScratch;
 i32 TranslucentScratchCapacity;
 
-// Squared distance from the eye to the farthest corner of the world box. Not the nearest
-// point: the room the eye stands in contains it, so by its nearest point the room's shell
-// would come first and the floor behind every piece of furniture would be shaded twice.
-f32 FarCornerDistance(const f32 box[6]) {
-    f32 sum = 0.0f;
+// The sort key of a model of the camera's area: the squared distance from the eye to the
+// nearest point of its world box, or, for a box around the eye (the area's own shell), to
+// its farthest corner. By its nearest point a large model in front (a house seen from the
+// yard) comes before the smaller ones behind it, whose rows it then hides; by its nearest
+// point a shell around the eye would come first of all, and the floor behind every piece of
+// furniture would be shaded twice. The models of other areas, seen through portals, go by
+// the farthest corner too: a room's shell there is nearest at its doorway but lies behind
+// the furniture in it.
+f32 ModelDistance(const f32 box[6], i32 sameArea) {
+    f32 nearest = 0.0f, farthest = 0.0f;
     for (i32 k = 0; k < 3; k++) {
         f32 p = Camera.position[k];
         f32 low = p - box[k], high = box[k + 3] - p;
-        f32 d = low > high ? low : high;
-        sum += d * d;
+        f32 far = low > high ? low : high;
+        f32 near = low < 0.0f ? -low : high < 0.0f ? -high : 0.0f;
+        farthest += far * far;
+        nearest += near * near;
     }
+    f32 sum = sameArea && nearest > 0.0f ? nearest : farthest;
     return sum == sum ? sum : 3.4028235e38f;  // a broken box sorts last, and the sort stays ordered
 }
 
@@ -65,7 +74,7 @@ void DrawListedModels(void) {
     for (i32 i = 0; i < count; i++) {
         Orders[i].item = i;
         Orders[i].outsideArea = DrawList.items[i].area != CameraArea;
-        Orders[i].distance = FarCornerDistance(DrawList.items[i].worldBox);
+        Orders[i].distance = ModelDistance(DrawList.items[i].worldBox, !Orders[i].outsideArea);
         Orders[i].translucentCount = 0;
     }
     std::stable_sort(Orders, Orders + count, [](const ItemOrder& a, const ItemOrder& b) {
@@ -73,6 +82,7 @@ void DrawListedModels(void) {
         return a.distance < b.distance;
     });
     const i32 translucentStart = Translucents.count;
+    const BandMark mark = MarkBands();
     for (i32 k = 0; k < count; k++) {
         ItemOrder* order = &Orders[k];
         const DrawItem* item = &DrawList.items[order->item];
@@ -83,6 +93,7 @@ void DrawListedModels(void) {
         order->translucentCount = Translucents.count - order->firstTranslucent;
     }
     SetDrawOrder(-1);
+    DrawNotedTrianglesNearestFirst(mark);
 
     // Each model appended its translucent triangles in one run: put the runs back in list order.
     const i32 appended = Translucents.count - translucentStart;

@@ -515,7 +515,7 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
 }
 
 inline i32 SpanVariant(u8 blend) {
-    i32 ordered = !blend && CurrentDrawOrder >= 0 ? 8 : 0;
+    i32 ordered = !blend && CurrentDrawOrder >= 0 ? kOrderedVariant : 0;
     return ordered | (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
 }
 

@@ -24,6 +24,9 @@ struct EdgePoint {
 void DrawTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a,
                   const RasterVertex* b, const RasterVertex* c);
 
+// The span variant's bit of ordered drawing (with 4 filtered, 2 dithered, 1 blended).
+constexpr u8 kOrderedVariant = 8;
+
 // A triangle made ready for its rows: the corners sorted by y, their row range (first to
 // end, split where the short edge changes) and the screen-linear edge points.
 struct TriangleSetup {

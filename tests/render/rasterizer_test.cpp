@@ -11,6 +11,7 @@
 #include "app/framebuffer.h"
 #include "app/settings.h"
 #include "content/resources.h"
+#include "render/bands.h"
 #include "render/rasterizer.h"
 #include "render/simd.h"
 #include "render/render.h"
@@ -288,5 +289,67 @@ TEST_F(Rasterizer, OrderedDrawingInAnyOrderGivesThePictureOfOrder) {
                 << "variant " << variant << ", drawn " << sequence[0] << sequence[1] << sequence[2] << sequence[3];
             EXPECT_TRUE(std::vector<f32>(DepthBuffer, DepthBuffer + kW * kH) == expectedDepth);
         } while (std::next_permutation(sequence, sequence + n));
+    }
+}
+
+namespace {
+
+void Triangle(const Texture* t, RasterVertex a, RasterVertex b, RasterVertex c) { DrawTriangle(t, 40, 0, &a, &b, &c); }
+
+// Three models. Model 0: a red quad at depth 2, then a green triangle whose left edge runs
+// through the pixel centres of column 10 at depth 2 (so its 1/z there is exactly the red
+// one's) and which comes nearer to the right. Model 1: a holed white quad, nearest, noted
+// after them. Model 2: grey behind everything. With order set, each model draws under its
+// own tag.
+void DrawThreeModels(const Texture* red, const Texture* green, const Texture* holes, const Texture* grey,
+                     i32 ordered) {
+    if (ordered) SetDrawOrder(0);
+    Triangle(red, {2, 2, 2, 0, 0, 0.2f}, {20, 2, 2, 1, 0, 0.2f}, {20, 28, 2, 1, 1, 0.2f});
+    Triangle(red, {2, 2, 2, 0, 0, 0.2f}, {20, 28, 2, 1, 1, 0.2f}, {2, 28, 2, 0, 1, 0.2f});
+    Triangle(green, {10.5f, 1, 2, 0, 0, 0.3f}, {30, 15, 1, 1, 0, 0.3f}, {10.5f, 29, 2, 0, 1, 0.3f});
+    if (ordered) SetDrawOrder(1);
+    Triangle(holes, {-2, 10, 1.5f, 0, 0, 0}, {kW + 2.0f, 10, 1.5f, 1, 0, 0}, {kW + 2.0f, 20, 1.5f, 1, 1, 0});
+    Triangle(holes, {-2, 10, 1.5f, 0, 0, 0}, {kW + 2.0f, 20, 1.5f, 1, 1, 0}, {-2, 20, 1.5f, 0, 1, 0});
+    if (ordered) SetDrawOrder(2);
+    Quad(grey, 3.0f);
+    if (ordered) SetDrawOrder(-1);
+}
+
+}  // namespace
+
+TEST_F(Rasterizer, BandsDrawingNearestFirstGiveThePictureOfNotedOrder) {
+    const Texture* red = Tex(Red, 4);
+    const Texture* green = Tex(Green, 4);
+    const Texture* holes = Tex(Holes, 4);
+    const Texture* grey = Tex(Grey, 4);
+    ASSERT_TRUE(PrepareDrawOrder((size_t)kW * kH));
+    for (i32 variant = 0; variant < 4; variant++) {
+        Settings.textureInterpolation = variant & 1;
+        Settings.lightDithering = variant >> 1;
+        Clear();
+        DrawThreeModels(red, green, holes, grey, 0);
+        std::vector<u16> expected(Framebuffer, Framebuffer + kW * kH);
+        // Column 10 outside the holed band: the tie of the red quad and the green triangle
+        // of one model, which the red one, noted first, wins; further right the green one.
+        ASSERT_EQ(Pixel(10, 5) >> 5 & 31, 0) << "variant " << variant;
+        ASSERT_GT(Pixel(14, 5) >> 5 & 31, 0);
+        for (i32 threads : {1, 3}) {
+            Settings.renderThreads = threads;
+            for (i32 refusal = 0; refusal < 3; refusal++) {
+                Clear();
+                BeginBands();
+                ClearDepthInBands();
+                const BandMark mark = MarkBands();
+                DrawThreeModels(red, green, holes, grey, 1);
+                // Refused: a triangle drawn without an order among them, or a flush since
+                // the mark; then everything is drawn as noted.
+                if (refusal == 1) Triangle(grey, {0, 0, 9, 0, 0, 0}, {1, 0, 9, 0, 0, 0}, {0, 1, 9, 0, 0, 0});
+                if (refusal == 2) FlushBands();
+                EXPECT_EQ(DrawNotedTrianglesNearestFirst(mark), refusal == 0) << "refusal " << refusal;
+                FinishBands();
+                EXPECT_TRUE(std::vector<u16>(Framebuffer, Framebuffer + kW * kH) == expected)
+                    << "variant " << variant << ", " << threads << " threads, refusal " << refusal;
+            }
+        }
     }
 }
