@@ -46,18 +46,12 @@ struct CommandList {
 };
 
 CommandList Commands;
+CommandList Spare;  // where a reorder puts the commands, then swapped with Commands
 i32 Recording;
 u64 Flushes;  // flushes so far, so that a mark taken before one is known to be stale
-
-// The order the noted commands are drawn in: Sequence[n] is the command drawn n-th, for the
-// first SequenceEnd of them (the later ones in noted order); without a reorder they are all
-// drawn as noted.
-i32* Sequence;
-i32 SequenceCapacity;
-i32 SequenceEnd;
 i32 Reordered;
 
-// Scratch of the reorder: tag counts and the keys sorted with their commands.
+// Scratch of the reorder: tag counts, and the keys sorted with their commands.
 i32* TagCounts;
 i32 TagCountCapacity;
 struct SortItem {
@@ -72,7 +66,6 @@ i32 SortItemCapacity;
 // that reach its rows, in noted order; without, it looks at every command.
 struct BandJob {
     const BandCommand* commands;
-    const i32* sequence;  // the draw order of the commands, null for noted order
     i32 count;
     i32 bandRows, bandCount, height;
     const i32* binStart;
@@ -121,7 +114,7 @@ void DrawBand(const BandJob* job, i32 band) {
     i32 rowBegin = band * job->bandRows;
     i32 rowEnd = rowBegin + job->bandRows < job->height ? rowBegin + job->bandRows : job->height;
     const i32 count = job->binned ? job->binStart[band + 1] - job->binStart[band] : job->count;
-    const i32* binned = job->binned ? job->binned + job->binStart[band] : job->sequence;
+    const i32* binned = job->binned ? job->binned + job->binStart[band] : nullptr;
     for (i32 i = 0; i < count; i++) {
         const BandCommand* c = &job->commands[binned ? binned[i] : i];
         if (c->kind == kTriangleCommand) {
@@ -231,17 +224,16 @@ void BinCommands(BandJob* job) {
     i32* start = Bins.start;
     for (i32 b = 0; b <= bands; b++) start[b] = 0;
     size_t total = 0;
-    for (i32 n = 0; n < job->count; n++) {
+    for (i32 i = 0; i < job->count; i++) {
         i32 first, last;
-        CommandBands(&job->commands[job->sequence ? job->sequence[n] : n], job, &first, &last);
+        CommandBands(&job->commands[i], job, &first, &last);
         for (i32 b = first; b <= last; b++) start[b + 1]++;
         if (last >= first) total += (size_t)(last - first + 1);
     }
     if (total > (size_t)0x7FFFFFFF || !GrowScratch(&Bins.binned, &Bins.binnedCapacity, (i32)total)) return;
     for (i32 b = 0; b < bands; b++) start[b + 1] += start[b];
     // Filled through a cursor per band, which ends as the next band's start.
-    for (i32 n = 0; n < job->count; n++) {
-        const i32 i = job->sequence ? job->sequence[n] : n;
+    for (i32 i = 0; i < job->count; i++) {
         i32 first, last;
         CommandBands(&job->commands[i], job, &first, &last);
         for (i32 b = first; b <= last; b++) Bins.binned[start[b]++] = i;
@@ -252,7 +244,7 @@ void BinCommands(BandJob* job) {
     job->binned = Bins.binned;
 }
 
-void DrawWithThreads(const BandCommand* commands, const i32* sequence, i32 count) {
+void DrawWithThreads(const BandCommand* commands, i32 count) {
     const i32 height = FramebufferHeight;
     if (count <= 0 || height <= 0) return;
     i32 threads = RenderThreadCount();
@@ -260,7 +252,7 @@ void DrawWithThreads(const BandCommand* commands, const i32* sequence, i32 count
     // Several bands per thread, so that a thread that drew an empty band takes another,
     // and none taller than what keeps its colour, depth and order tags in the core's cache.
     i32 bands = threads * 4;
-    BandJob job = {commands, sequence, count, (height + bands - 1) / bands, 1, height, nullptr, nullptr};
+    BandJob job = {commands, count, (height + bands - 1) / bands, 1, height, nullptr, nullptr};
     const i32 cacheRows = (i32)(kBandBytes / ((size_t)FramebufferWidth * kBytesPerPixel));
     if (job.bandRows > cacheRows) job.bandRows = cacheRows;
     if (job.bandRows < 8) job.bandRows = 8;
@@ -330,13 +322,7 @@ void ClearDepthInBands(void) {
 
 void FlushBands(void) {
     if (!Recording || Commands.count == 0) return;
-    const i32* sequence = nullptr;
-    if (Reordered && GrowScratch(&Sequence, &SequenceCapacity, Commands.count)) {
-        for (i32 i = SequenceEnd; i < Commands.count; i++) Sequence[i] = i;
-        sequence = Sequence;
-    }
-    // (A reorder that finds no room to go on is dropped: noted order draws the same pixels.)
-    DrawWithThreads(Commands.items, sequence, Commands.count);
+    DrawWithThreads(Commands.items, Commands.count);
     Commands.count = 0;
     Reordered = 0;
     Flushes++;
@@ -353,7 +339,7 @@ u32 FloatBits(f32 v) {
 }
 
 // Sorts count items by key, keeping the order of equal keys: four passes of a byte each,
-// between items and spare.
+// between items and spare (an even number, so the result ends in items).
 void RadixSort(SortItem* items, SortItem* spare, i32 count) {
     for (i32 shift = 0; shift < 32; shift += 8) {
         i32 start[257] = {};
@@ -380,12 +366,12 @@ i32 DrawNotedTrianglesNearestFirst(BandMark mark) {
     }
     if (!GrowScratch(&TagCounts, &TagCountCapacity, highest + 2) ||
         !GrowScratch(&SortItems, &SortItemCapacity, 2 * count) ||
-        !GrowScratch(&Sequence, &SequenceCapacity, Commands.count))
+        !GrowScratch(&Spare.items, &Spare.capacity, Commands.capacity))
         return 0;
 
     // Each triangle's own tag: its place among them by (model tag, noted order), so that the
-    // ordered depth test gives every exactly equal depth to the triangle drawn first in the
-    // noted order, whatever order they are now drawn in.
+    // ordered depth test gives every exactly equal depth to the triangle noted first among
+    // the ones of the lowest model tag, whatever order they are now drawn in.
     i32* cursor = TagCounts;
     for (i32 t = 0; t <= highest + 1; t++) cursor[t] = 0;
     for (i32 i = first; i < Commands.count; i++) cursor[Commands.items[i].triangle.order + 1]++;
@@ -397,7 +383,8 @@ i32 DrawNotedTrianglesNearestFirst(BandMark mark) {
 
     // Nearest first, by the sum of the corners' 1/z (positive floats order as their bits;
     // the nearest corner alone, or the farthest, measured a little more overdraw); equal
-    // keys keep the noted order.
+    // keys keep the noted order. The commands are then moved into that order, so that the
+    // bands read them one after another.
     SortItem* items = SortItems;
     for (i32 i = 0; i < count; i++) {
         const TriangleSetup* t = &Commands.items[first + i].triangle;
@@ -405,9 +392,12 @@ i32 DrawNotedTrianglesNearestFirst(BandMark mark) {
         items[i] = {~FloatBits(w), first + i};
     }
     RadixSort(items, items + count, count);
-    for (i32 i = 0; i < first; i++) Sequence[i] = i;
-    for (i32 i = 0; i < count; i++) Sequence[first + i] = items[i].command;
-    SequenceEnd = Commands.count;
+    memcpy(Spare.items, Commands.items, sizeof(BandCommand) * (size_t)first);
+    for (i32 i = 0; i < count; i++) Spare.items[first + i] = Commands.items[items[i].command];
+    Spare.count = Commands.count;
+    CommandList swap = Commands;
+    Commands = Spare;
+    Spare = swap;
     Reordered = 1;
     return 1;
 }
