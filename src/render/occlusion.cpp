@@ -34,8 +34,10 @@
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
+#include "render/occluder_rows.h"
 #include "render/render.h"
 #include "render/scratch.h"
+#include "render/simd.h"
 
 f32* OcclusionCoarse;
 i32 OcclusionCoarseWidth;
@@ -54,14 +56,8 @@ static f32 CoarseYOffset;
 static constexpr f32 kOccluderNear = 0.01f;
 static constexpr i32 kNoteStep = 1024;
 
-// A triangle noted for the banded fill: its raster points sorted by y, their 1/z, and its
-// row range, as RasterOccluderTriangle computes them.
-struct OccluderNote {
-    f32 top[3], mid[3], bot[3];
-    f32 wTop, wMid, wBot;
-    i32 first, split, end;
-};
-
+// The triangles noted for the banded fill (OccluderNote), as RasterOccluderTriangle makes
+// them ready.
 static OccluderNote* Notes;
 static i32 NoteCount;
 static i32 NoteCapacity;
@@ -203,6 +199,7 @@ static i32 SetUpOccluder(i32 height, const f32 a[3], const f32 b[3], const f32 c
 
 // The rows of the triangle in rowBegin <= y < rowEnd; each row from the points alone.
 static void RasterOccluderRows(f32* raster, i32 width, const OccluderNote* t, i32 rowBegin, i32 rowEnd) {
+    if (RenderSimd == kSimdAvx2 && RasterOccluderRowsAvx2(raster, width, t, rowBegin, rowEnd)) return;
     i32 begin = t->first > rowBegin ? t->first : rowBegin;
     i32 end = t->end < rowEnd ? t->end : rowEnd;
     OccluderSpan pending;

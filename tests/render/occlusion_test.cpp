@@ -2,8 +2,13 @@
 // box test and the F6 view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "game/state.h"
 #include "occlusion_fixture.h"
+#include "render/simd.h"
 
 class Occlusion : public ::testing::Test {
   protected:
@@ -85,6 +90,33 @@ TEST(RasterOccluderTriangle, KeepsTheNearestDepthAndStaysInsideTheRaster) {
     RasterOccluderTriangle(raster.data(), 8, 8, nearer[0], nearer[1], nearer[2]);
     RasterOccluderTriangle(raster.data(), 8, 8, far[0], far[1], far[2]);
     for (f32 v : raster) EXPECT_EQ(v, 1.0f);
+}
+
+TEST(RasterOccluderTriangle, EveryVectorLevelFillsTheSameSamples) {
+    if (BestRenderSimd() < kSimdAvx2) GTEST_SKIP() << "no AVX2 on this processor";
+    const i32 saved = RenderSimd;
+    // Not a multiple of eight either way: rows and batches end part-way. Overlapping, so that
+    // the nearer value is kept; far past the sides; thin; a horizontal top edge; a NaN point.
+    constexpr i32 kW = 37, kH = 29;
+    const f32 kTriangles[][3][3] = {
+        {{-3.0f, -2.0f, 2.0f}, {40.0f, 3.3f, 5.0f}, {11.0f, 31.7f, 3.0f}},
+        {{5.5f, 2.2f, 1.5f}, {30.1f, 2.2f, 1.5f}, {17.0f, 20.1f, 0.8f}},
+        {{-4.0e5f, 0.2f, 4.0f}, {4.0e5f, 5.9f, 4.0f}, {10.0f, 28.8f, 0.7f}},
+        {{20.0f, 0.5f, 0.3f}, {20.9f, 28.0f, 0.3f}, {19.2f, 28.5f, 0.4f}},
+        {{12.0f, 1.0f, 1.0f}, {NAN, 14.0f, 1.0f}, {25.0f, 20.0f, 1.0f}},
+        {{0.5f, 10.5f, 1.2f}, {36.5f, 10.5f, 2.5f}, {0.5f, 18.5f, 0.9f}},
+    };
+    std::vector<f32> raster[2];
+    for (i32 level = 0; level < 2; level++) {
+        RenderSimd = level ? kSimdAvx2 : kSimdBaseline;
+        raster[level].assign(kW * kH, 0.0f);
+        for (const auto& t : kTriangles) RasterOccluderTriangle(raster[level].data(), kW, kH, t[0], t[1], t[2]);
+    }
+    RenderSimd = saved;
+    i32 filled = 0;
+    for (f32 v : raster[0]) filled += v != 0.0f;
+    EXPECT_GT(filled, kW * kH / 2) << "too little filled to compare";
+    EXPECT_EQ(std::memcmp(raster[0].data(), raster[1].data(), sizeof(f32) * raster[0].size()), 0);
 }
 
 // ---- Occluders drawn from models ----
