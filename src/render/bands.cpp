@@ -37,6 +37,7 @@ enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand, kClearD
 
 struct BandCommand {
     u8 kind;
+    i32 clearFrom;  // the depth clear's first float (the ones before it are 0 already)
     TriangleSetup triangle;
 };
 
@@ -55,7 +56,7 @@ i32 Reordered;
 i32* TagCounts;
 i32 TagCountCapacity;
 struct SortItem {
-    u32 key;
+    u32 key;  // 0 .. 0xFFFF
     i32 command;
 };
 SortItem* SortItems;
@@ -105,9 +106,12 @@ struct WorkerPool {
 // Heap-held so that no destructor runs under waiting workers at exit.
 WorkerPool* Pool;
 
-void ClearDepthRows(i32 rowBegin, i32 rowEnd) {
+void ClearDepthRows(i32 rowBegin, i32 rowEnd, size_t from) {
     const size_t width = (size_t)FramebufferWidth;
-    memset(DepthBuffer + (size_t)rowBegin * width, 0, sizeof(f32) * width * (size_t)(rowEnd - rowBegin));
+    size_t begin = (size_t)rowBegin * width;
+    const size_t end = (size_t)rowEnd * width;
+    if (begin < from) begin = from;
+    if (begin < end) memset(DepthBuffer + begin, 0, sizeof(f32) * (end - begin));
 }
 
 void DrawBand(const BandJob* job, i32 band) {
@@ -121,7 +125,7 @@ void DrawBand(const BandJob* job, i32 band) {
             if (c->triangle.end <= rowBegin || c->triangle.first >= rowEnd) continue;
             DrawTriangleRows(&c->triangle, rowBegin, rowEnd);
         } else if (c->kind == kClearDepthCommand) {
-            ClearDepthRows(rowBegin, rowEnd);
+            ClearDepthRows(rowBegin, rowEnd, (size_t)c->clearFrom);
         } else {
             DrawSkyRows(rowBegin, rowEnd, c->kind == kSkyEmptyCommand);
         }
@@ -310,14 +314,17 @@ void DrawSkyInBands(i32 emptyOnly) {
     c->kind = emptyOnly ? kSkyEmptyCommand : kSkyCommand;
 }
 
-void ClearDepthInBands(void) {
+void ClearDepthInBands(size_t alreadyClear) {
+    // Clearing from an earlier float than the caller could have given is always right.
+    const i32 from = (i32)(alreadyClear < (size_t)0x7FFFFFFF ? alreadyClear : (size_t)0x7FFFFFFF);
     BandCommand* c = Recording ? AppendCommand() : nullptr;
     if (!c) {
         FlushBands();
-        ClearDepthRows(0, FramebufferHeight);
+        ClearDepthRows(0, FramebufferHeight, (size_t)from);
         return;
     }
     c->kind = kClearDepthCommand;
+    c->clearFrom = from;
 }
 
 void FlushBands(void) {
@@ -338,10 +345,10 @@ u32 FloatBits(f32 v) {
     return bits;
 }
 
-// Sorts count items by key, keeping the order of equal keys: four passes of a byte each,
-// between items and spare (an even number, so the result ends in items).
+// Sorts count items by their 16-bit key, keeping the order of equal keys: two passes of a
+// byte each, from items to spare and back.
 void RadixSort(SortItem* items, SortItem* spare, i32 count) {
-    for (i32 shift = 0; shift < 32; shift += 8) {
+    for (i32 shift = 0; shift < 16; shift += 8) {
         i32 start[257] = {};
         for (i32 i = 0; i < count; i++) start[((items[i].key >> shift) & 0xFF) + 1]++;
         for (i32 b = 0; b < 256; b++) start[b + 1] += start[b];
@@ -381,15 +388,15 @@ i32 DrawNotedTrianglesNearestFirst(BandMark mark) {
         t->order = (u16)cursor[t->order]++;
     }
 
-    // Nearest first, by the sum of the corners' 1/z (positive floats order as their bits;
-    // the nearest corner alone, or the farthest, measured a little more overdraw); equal
-    // keys keep the noted order. The commands are then moved into that order, so that the
-    // bands read them one after another.
+    // Nearest first, by the sum of the corners' 1/z to eight significant bits (positive
+    // floats order as their bits; the nearest corner alone, or the farthest, measured a
+    // little more overdraw); equal keys keep the noted order. The commands are then moved
+    // into that order, so that the bands read them one after another.
     SortItem* items = SortItems;
     for (i32 i = 0; i < count; i++) {
         const TriangleSetup* t = &Commands.items[first + i].triangle;
         const f32 w = t->top.w + t->mid.w + t->bottom.w;
-        items[i] = {~FloatBits(w), first + i};
+        items[i] = {~FloatBits(w) >> 16, first + i};
     }
     RadixSort(items, items + count, count);
     memcpy(Spare.items, Commands.items, sizeof(BandCommand) * (size_t)first);

@@ -1,6 +1,8 @@
 // The frame's rasterization split into screen bands drawn by worker threads.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/types.h"
 
 struct TriangleSetup;
@@ -18,9 +20,11 @@ void RecordBandTriangle(const TriangleSetup* setup);
 // The sky (DrawSkyRows over each band), noted in order with the triangles when recording,
 // drawn at once otherwise.
 void DrawSkyInBands(i32 emptyOnly);
-// Clears the DepthBuffer to 0: noted in order when recording, so that each band clears its
-// own rows on the thread that then draws them, and at once otherwise.
-void ClearDepthInBands(void);
+// Clears the DepthBuffer to 0 but for its first alreadyClear floats, which the caller
+// knows to be 0 (the occlusion pass leaves the ones it borrowed so): noted in order when
+// recording, so that each band clears its own rows on the thread that then draws them, and
+// at once otherwise.
+void ClearDepthInBands(size_t alreadyClear = 0);
 // Where the noting stands, taken before a run of triangles that is to be reordered.
 struct BandMark {
     u64 flushes;

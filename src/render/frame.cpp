@@ -133,8 +133,8 @@ void RenderFrame(void) {
     SetUpCamera(player);
 
     // The DepthBuffer is not cleared here: the occlusion pass clears the floats it borrows
-    // before it fills them, and the banded pass clears the rest, each band its own rows,
-    // before anything else in the frame reads or writes them.
+    // before it fills them and again when it is done, and the banded pass clears the rest,
+    // each band its own rows, before anything else in the frame reads or writes them.
     Translucents.count = 0;
     if (FallbackTexture >= 0 && FallbackTexture < Textures.count)
         Textures.records[FallbackTexture].fixedLight = (f32)(0.5 + 0.25 * sin(10.0 * WallClock));
@@ -151,7 +151,7 @@ void RenderFrame(void) {
     // the colliders shown, 2D among the models, does it keep its place before them.
     const i32 skyLast = !Wireframe && !ShowColliders;
     BeginBands();
-    ClearDepthInBands();
+    ClearDepthInBands(OcclusionRasterFloats());
     if (!skyLast) DrawSkyInBands(0);
     DrawListedModels();
     if (skyLast) DrawSkyInBands(1);

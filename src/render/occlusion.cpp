@@ -358,6 +358,8 @@ void BuildOcclusionBuffer(void) {
     memset(DepthBuffer, 0, sizeof(f32) * (size_t)RasterWidth * (size_t)RasterHeight);
 }
 
+size_t OcclusionRasterFloats(void) { return (size_t)RasterWidth * (size_t)RasterHeight; }
+
 // Coarse cell of a projected coordinate, truncated toward zero. Bounded in float first: a
 // corner just past the near limit can project very far off the buffer.
 static i32 CoarseCell(f32 v, f32 offset, i32 cells) {

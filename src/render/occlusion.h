@@ -2,6 +2,8 @@
 // depth per 8 x 8 block, and the box test that skips objects hidden behind them.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/types.h"
 #include "render/flares.h"
 #include "render/pose.h"
@@ -36,6 +38,10 @@ void NoteOccluders(void);
 // noting), then clears the borrowed DepthBuffer region back to 0 so that model drawing
 // starts from an empty DepthBuffer.
 void BuildOcclusionBuffer(void);
+
+// The number of DepthBuffer floats, from the first, that the raster borrows; after
+// BuildOcclusionBuffer they are 0 (0 before InitOcclusion).
+size_t OcclusionRasterFloats(void);
 
 // box: minimum x, y, z, maximum x, y, z in world units. 1 when every cell of the box's
 // screen rectangle holds an occluder nearer than the box's nearest corner; 0 when something
