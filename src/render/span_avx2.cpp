@@ -41,34 +41,47 @@ inline __m128i Narrow(__m256i v) {
     return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// Dim[row][c] = c - (c row + 32) / 64, in 16-bit lanes (c row <= 1953).
-inline __m256i Dim16(__m256i c, __m256i rows) {
-    return _mm256_sub_epi16(c, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, rows), _mm256_set1_epi16(32)), 6));
+// Dim[row][c] = c - (c row + 32) / 64, in 16-bit lanes, given rows512 = row * 512: the
+// rounding multiply gives (c row 512 + 2^14) >> 15, which is (c row + 32) >> 6.
+inline __m256i Dim16(__m256i c, __m256i rows512) { return _mm256_sub_epi16(c, _mm256_mulhrs_epi16(c, rows512)); }
+
+// A tint row's colour temperature step ((tint - 32) c + 16) / 32, truncated toward zero.
+struct Tint {
+    __m256i offset;  // tint - 32
+    __m256i scaled;  // (tint - 32) * 1024
+    bool warm;       // tint >= 32: the sum is never negative
+};
+
+inline Tint TintOf(u8 tint) {
+    return {_mm256_set1_epi16((short)(tint - 32)), _mm256_set1_epi16((short)((tint - 32) * 1024)), tint >= 32};
 }
 
-// ((tint - 32) c + 16) / 32 truncated toward zero, the colour temperature step of TmpR and
-// TmpB (the sum lies in -976 .. 977).
-inline __m256i TemperatureStep(__m256i c, __m256i tintOffset) {
-    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, tintOffset), _mm256_set1_epi16(16));
+// The step for channel values c (the sum lies in -976 .. 977). Where it cannot be negative,
+// truncation is the floor, and the rounding multiply gives ((tint - 32) c 1024 + 2^14) >> 15,
+// which is ((tint - 32) c + 16) >> 5.
+inline __m256i TemperatureStep(__m256i c, const Tint& tint) {
+    if (tint.warm) return _mm256_mulhrs_epi16(c, tint.scaled);
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, tint.offset), _mm256_set1_epi16(16));
     __m256i roundUp = _mm256_and_si256(_mm256_srai_epi16(sum, 15), _mm256_set1_epi16(31));
     return _mm256_srai_epi16(_mm256_add_epi16(sum, roundUp), 5);
 }
 
 // The shaded pixels of sixteen texels (16-bit lanes) at sixteen shading rows.
-inline __m256i Shade16(__m256i texels, __m256i rows, __m256i tintOffset) {
+inline __m256i Shade16(__m256i texels, __m256i rows, const Tint& tint) {
     const __m256i channel = _mm256_set1_epi16(31);
-    __m256i red = Dim16(_mm256_and_si256(_mm256_srli_epi16(texels, 10), channel), rows);
-    __m256i green = Dim16(_mm256_and_si256(_mm256_srli_epi16(texels, 5), channel), rows);
-    __m256i blue = Dim16(_mm256_and_si256(texels, channel), rows);
-    red = _mm256_min_epi16(_mm256_add_epi16(red, TemperatureStep(red, tintOffset)), channel);
-    blue = _mm256_min_epi16(_mm256_sub_epi16(blue, TemperatureStep(blue, tintOffset)), channel);
+    const __m256i rows512 = _mm256_slli_epi16(rows, 9);
+    __m256i red = Dim16(_mm256_and_si256(_mm256_srli_epi16(texels, 10), channel), rows512);
+    __m256i green = Dim16(_mm256_and_si256(_mm256_srli_epi16(texels, 5), channel), rows512);
+    __m256i blue = Dim16(_mm256_and_si256(texels, channel), rows512);
+    red = _mm256_min_epi16(_mm256_add_epi16(red, TemperatureStep(red, tint)), channel);
+    blue = _mm256_min_epi16(_mm256_sub_epi16(blue, TemperatureStep(blue, tint)), channel);
     __m256i pixel = _mm256_or_si256(_mm256_slli_epi16(red, 10), _mm256_slli_epi16(green, 5));
     return _mm256_or_si256(_mm256_or_si256(pixel, blue), _mm256_set1_epi16((short)0x8000));
 }
 
 // Eight of them (the low lanes).
-inline __m128i Shade8(__m128i texels, __m128i rows, __m256i tintOffset) {
-    return _mm256_castsi256_si128(Shade16(_mm256_zextsi128_si256(texels), _mm256_zextsi128_si256(rows), tintOffset));
+inline __m128i Shade8(__m128i texels, __m128i rows, const Tint& tint) {
+    return _mm256_castsi256_si128(Shade16(_mm256_zextsi128_si256(texels), _mm256_zextsi128_si256(rows), tint));
 }
 
 // src blended over dst at blend/64, channel by channel Dim[blend][dst] + Lum[blend][src]
@@ -132,21 +145,21 @@ struct SpanFill {
     __m256 texW, texH;
     __m256i maskW, maskH;
     __m128i shift;
-    __m256i tintOffset;
+    Tint tint;
     __m256i orderLanes;
     __m128i orderWords;
     __m256i orderWide;
     __m256i blendLanes;
     u16 order;
 
-    SpanFill(const Texture* texture, u8 tint, u8 blend, u16 order_)
+    SpanFill(const Texture* texture, u8 tint_, u8 blend, u16 order_)
         : texels(texture->pixels),
           texW(_mm256_set1_ps(texture->widthF)),
           texH(_mm256_set1_ps(texture->heightF)),
           maskW(_mm256_set1_epi32(texture->widthMask)),
           maskH(_mm256_set1_epi32(texture->heightMask)),
           shift(_mm_cvtsi32_si128(texture->widthShift)),
-          tintOffset(_mm256_set1_epi16((short)(tint - 32))),
+          tint(TintOf(tint_)),
           orderLanes(_mm256_set1_epi32(order_)),
           orderWords(_mm_set1_epi16((short)order_)),
           orderWide(_mm256_set1_epi16((short)order_)),
@@ -247,7 +260,7 @@ struct SpanFill {
         // Lanes not drawn read a texel too: every index is inside the texture, its row and
         // column masked.
         const __m128i texelWords = LoadTexels8(texels, g->index);
-        __m128i pixels = Shade8(texelWords, Narrow(g->shade), tintOffset);
+        __m128i pixels = Shade8(texelWords, Narrow(g->shade), tint);
         // Drawn: passed the depth test and the texel has bit 15.
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
         if (_mm_testz_si128(drawn, drawn)) return;
@@ -314,7 +327,7 @@ struct SpanFill {
                                                _mm256_srai_epi16(texelWords, 15));
         const i32 bytes = _mm256_movemask_epi8(drawn);
         if (!bytes) return;
-        const __m256i pixels = Shade16(texelWords, Narrow16(g[0].shade, g[1].shade), tintOffset);
+        const __m256i pixels = Shade16(texelWords, Narrow16(g[0].shade, g[1].shade), tint);
         if (kBlend) {
             const __m256i old = _mm256_loadu_si256((const __m256i*)(r.colour + at));
             _mm256_storeu_si256((__m256i*)(r.colour + at), _mm256_blendv_epi8(old, Blend16(old, pixels, blendLanes), drawn));
@@ -412,7 +425,7 @@ const SpanRowsFiller kSpanRowsFillersAvx2[16] = {
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
     __m128i shade = _mm_setr_epi16(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]);
-    __m128i pixels = Shade8(_mm_loadu_si128((const __m128i*)texels), shade, _mm256_set1_epi16((short)(tint - 32)));
+    __m128i pixels = Shade8(_mm_loadu_si128((const __m128i*)texels), shade, TintOf(tint));
     _mm_storeu_si128((__m128i*)out, pixels);
 }
 
