@@ -50,6 +50,29 @@ static inline __m128i SkyTexels8(const FaceTables* ft, const BlockColumns* bc, c
     __m256 dxPos = _mm256_cmp_ps(dx, zero, _CMP_GT_OQ), dyPos = _mm256_cmp_ps(dyv, zero, _CMP_GT_OQ),
            mPos = _mm256_cmp_ps(m, zero, _CMP_GT_OQ);
     __m256 negM = _mm256_xor_ps(m, sign), negDx = _mm256_xor_ps(dx, sign);
+    if (kSameSize) {
+        // Nearly always all eight look at one face from the same side: its own across, down
+        // and divisor, the very values the selections below would take lane by lane.
+        const i32 xs = _mm256_movemask_ps(onX), ys = _mm256_movemask_ps(yWins);
+        const i32 dxs = _mm256_movemask_ps(dxPos), ms = _mm256_movemask_ps(mPos);
+        i32 face = -1;
+        __m256 across = dx, down = dyv, divisor = am;
+        if (xs == 0xFF && (dxs == 0xFF || dxs == 0)) {
+            face = dxs ? 0 : 1, across = dxs ? m : negM, divisor = ax;
+        } else if (!xs && ys == 0xFF) {
+            const i32 up = row->dy > 0.0f;
+            face = up ? 2 : 3, down = up ? m : negM, divisor = ay;
+        } else if (!xs && !ys && (ms == 0xFF || ms == 0)) {
+            face = ms ? 4 : 5, across = ms ? negDx : dx;
+        }
+        if (face >= 0) {
+            __m256 s = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(across, divisor), one), half);
+            __m256 r = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(down, divisor), one), half);
+            __m256i column = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(s, ft->widthF)), ft->widthMask);
+            __m256i texRow = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(r, ft->heightF)), ft->heightMask);
+            return LoadTexels8(ft->pixels[face], _mm256_add_epi32(_mm256_mullo_epi32(texRow, ft->width), column));
+        }
+    }
     __m256 acrossX = Select8(dxPos, m, negM), acrossZ = Select8(mPos, negDx, dx);
     __m256 downY = Select8(dyPos, m, negM);
     __m256 across = Select8(onX, acrossX, Select8(yWins, dx, acrossZ));
