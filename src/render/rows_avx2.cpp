@@ -123,6 +123,12 @@ inline __m256 SpanWalls8(__m256 wa, __m256 wb, __m256i n) {
 inline i32 RowBeyond8(const f32* depth, i32 first, i32 end, f32 wall) {
     const __m256 walls = _mm256_set1_ps(wall);
     i32 x = first;
+    // Two groups a test: the scan of a hidden triangle runs through every group.
+    for (; x + 16 <= end; x += 16) {
+        const __m256 near = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(depth + x), walls, _CMP_NGT_UQ),
+                                         _mm256_cmp_ps(_mm256_loadu_ps(depth + x + 8), walls, _CMP_NGT_UQ));
+        if (_mm256_movemask_ps(near)) return 0;
+    }
     for (; x + 8 <= end; x += 8)
         if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(depth + x), walls, _CMP_NGT_UQ))) return 0;
     if (x < end) {
