@@ -18,6 +18,10 @@
 
 namespace {
 
+// Measured: at 640x480 with 15 threads sorting made the courtyard frame 0.1 ms slower; at
+// one and two threads it saves up to a tenth of the frame.
+constexpr i32 kMostThreadsToSortTriangles = 4;
+
 struct ItemOrder {
     i32 item;          // index in the DrawList
     i32 outsideArea;   // 0 for the camera's area
@@ -93,7 +97,9 @@ void DrawListedModels(void) {
         order->translucentCount = Translucents.count - order->firstTranslucent;
     }
     SetDrawOrder(-1);
-    DrawNotedTrianglesNearestFirst(mark);
+    // The sort is done by the calling thread before the bands are drawn, and it saves fill
+    // time spread over the threads: with many threads it costs more than it saves.
+    if (RenderThreadCount() <= kMostThreadsToSortTriangles) DrawNotedTrianglesNearestFirst(mark);
 
     // Each model appended its translucent triangles in one run: put the runs back in list order.
     const i32 appended = Translucents.count - translucentStart;
