@@ -222,8 +222,9 @@ struct SpanFill {
             // An exactly equal depth is won by the lower order, never an empty pixel; the
             // tags are read only where such a tie is (rarely) found. Lanes past the end
             // read as tag 0, which no order is below.
-            __m256 tie = _mm256_and_ps(_mm256_cmp_ps(ws, stored, _CMP_EQ_OQ), _mm256_cmp_ps(stored, zero, _CMP_NEQ_UQ));
+            __m256 tie = _mm256_cmp_ps(ws, stored, _CMP_EQ_OQ);
             if (_mm256_movemask_ps(tie)) {
+                tie = _mm256_and_ps(tie, _mm256_cmp_ps(stored, zero, _CMP_NEQ_UQ));
                 __m256i storedTags;
                 if (valid >= 8) {
                     storedTags = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(r.tags + at)));
