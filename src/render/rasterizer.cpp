@@ -463,7 +463,7 @@ inline i32 TriangleHidden(const TriangleSetup* t, i32 begin, i32 end) {
 
 // The fill of a span variant at the vector level in use.
 inline SpanFiller ChooseFiller(i32 variant) {
-    if (kSpanFillersAvx2[variant] && Avx2Fills()) return kSpanFillersAvx2[variant];
+    if (kSpanFillsAvx2[variant].one && Avx2Fills()) return kSpanFillsAvx2[variant].one;
     return kSpanFillers[variant];
 }
 
@@ -600,7 +600,7 @@ void DrawTriangleRows(const TriangleSetup* t, i32 rowBegin, i32 rowEnd) {
     // filled kSpansTogether at a time: the set-ups of neighbouring rows, each a long chain of
     // divisions, then overlap, and so do the fills. Rows share no pixel, so neither the
     // order between them nor setting one up before another is filled changes anything.
-    SpanRowsFiller together = Avx2Fills() ? kSpanRowsFillersAvx2[t->variant] : nullptr;
+    SpanRowsFiller together = Avx2Fills() ? kSpanFillsAvx2[t->variant].rows : nullptr;
     if (!together) {
         SpanJob job;
         for (i32 y = begin; y < end; y++) {

@@ -19,7 +19,6 @@ static_assert(offsetof(SpanJob, step) == offsetof(SpanJob, start) + 4 * sizeof(f
 
 namespace {
 
-
 inline __m256i SelectInts8(__m256 mask, __m256i yes, __m256i no) {
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(no), _mm256_castsi256_ps(yes), mask));
 }

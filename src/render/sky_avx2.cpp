@@ -32,12 +32,24 @@ struct FaceTables {
 
 static inline __m256 Ints8(i32 v) { return _mm256_castsi256_ps(_mm256_set1_epi32(v)); }
 
+// The texel index of each lane on its face, as the scalar loop: s and r from the across and
+// down coordinates over the divisor, then (i32)(s * widthF) & widthMask, the same for rows,
+// row * width + column.
+static inline __m256i TexelIndex8(__m256 across, __m256 down, __m256 divisor, __m256 widthF, __m256 heightF,
+                                  __m256i widthMask, __m256i heightMask, __m256i width) {
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
+    __m256 s = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(across, divisor), one), half);
+    __m256 r = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(down, divisor), one), half);
+    __m256i column = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(s, widthF)), widthMask);
+    __m256i texRow = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(r, heightF)), heightMask);
+    return _mm256_add_epi32(_mm256_mullo_epi32(texRow, width), column);
+}
+
 // The eight texels of one block row. With kSameSize every face has the same size and the
 // tables hold it in every lane.
 template <bool kSameSize>
 static inline __m128i SkyTexels8(const FaceTables* ft, const BlockColumns* bc, const RowTerms* row) {
-    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f),
-                 one = _mm256_set1_ps(1.0f);
+    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
     __m256 dx = _mm256_add_ps(bc->ncy, _mm256_set1_ps(row->tsy));
     __m256 m = _mm256_sub_ps(bc->nsy, _mm256_set1_ps(row->tcy));
     __m256 dyv = _mm256_set1_ps(row->dy);
@@ -65,28 +77,21 @@ static inline __m128i SkyTexels8(const FaceTables* ft, const BlockColumns* bc, c
         } else if (!xs && !ys && (ms == 0xFF || ms == 0)) {
             face = ms ? 4 : 5, across = ms ? negDx : dx;
         }
-        if (face >= 0) {
-            __m256 s = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(across, divisor), one), half);
-            __m256 r = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(down, divisor), one), half);
-            __m256i column = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(s, ft->widthF)), ft->widthMask);
-            __m256i texRow = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(r, ft->heightF)), ft->heightMask);
-            return LoadTexels8(ft->pixels[face], _mm256_add_epi32(_mm256_mullo_epi32(texRow, ft->width), column));
-        }
+        if (face >= 0)
+            return LoadTexels8(ft->pixels[face], TexelIndex8(across, down, divisor, ft->widthF, ft->heightF,
+                                                             ft->widthMask, ft->heightMask, ft->width));
     }
     __m256 acrossX = Select8(dxPos, m, negM), acrossZ = Select8(mPos, negDx, dx);
     __m256 downY = Select8(dyPos, m, negM);
     __m256 across = Select8(onX, acrossX, Select8(yWins, dx, acrossZ));
     __m256 down = Select8(onY, downY, dyv);
     __m256 divisor = Select8(onX, ax, Select8(yWins, ay, am));
-    __m256 s = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(across, divisor), one), half);
-    __m256 r = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(down, divisor), one), half);
 
     // Face: x 0/1, y 2/3, z 4/5, the lower number where the axis component is positive.
     __m256i positive = _mm256_castps_si256(Select8(onX, dxPos, Select8(yWins, dyPos, mPos)));
     __m256i odd = _mm256_castps_si256(Select8(onX, Ints8(1), Select8(yWins, Ints8(3), Ints8(5))));
     __m256i face = _mm256_add_epi32(odd, positive);
 
-    // As the scalar loop: (i32)(s * widthF) & widthMask, the same for rows, row * width + column.
     __m256 widthF = ft->widthF, heightF = ft->heightF;
     __m256i widthMask = ft->widthMask, heightMask = ft->heightMask, width = ft->width;
     if (!kSameSize) {
@@ -96,9 +101,7 @@ static inline __m128i SkyTexels8(const FaceTables* ft, const BlockColumns* bc, c
         heightMask = _mm256_permutevar8x32_epi32(heightMask, face);
         width = _mm256_permutevar8x32_epi32(width, face);
     }
-    __m256i column = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(s, widthF)), widthMask);
-    __m256i texRow = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(r, heightF)), heightMask);
-    __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(texRow, width), column);
+    __m256i index = TexelIndex8(across, down, divisor, widthF, heightF, widthMask, heightMask, width);
 
     // The fetch, one texel a lane: from one face when all eight look at it (nearly
     // always), else each from its own. (A hardware gather measured slower here.)

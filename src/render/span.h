@@ -40,10 +40,14 @@ typedef void (*SpanRowsFiller)(const Texture* texture, u8 tint, u8 blend, u16 or
 // The order tag of every pixel (ordered drawing), same indexing as the DepthBuffer.
 extern u16* DrawOrderTags;
 
-// The AVX2 fills, indexed like the baseline ones by span variant (8 ordered, 4 filtered,
-// 2 dithered, 1 blended); null where the variant has none.
-extern const SpanFiller kSpanFillersAvx2[16];
-extern const SpanRowsFiller kSpanRowsFillersAvx2[16];
+// The AVX2 fills of one span variant: a span alone, and spans of several rows together.
+struct SpanFillsAvx2 {
+    SpanFiller one;
+    SpanRowsFiller rows;
+};
+// Indexed like the baseline fills by span variant (8 ordered, 4 filtered, 2 dithered,
+// 1 blended); null where the variant has none.
+extern const SpanFillsAvx2 kSpanFillsAvx2[16];
 
 // Shades eight texels at the given shading rows (0..63) with a tint row (0..63), as the
 // AVX2 fills do: the pixel of the Dim, TmpR and TmpB tables, bit 15 set. For tests.

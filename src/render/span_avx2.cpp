@@ -124,7 +124,6 @@ struct SpanRow {
     f32* depth;
     u16* tags;
     i32 x, end;
-    i32 lastWindow;  // the last column at which eight pixels still lie inside the row
     __m128 q, step;
     __m256 dither;
 };
@@ -151,6 +150,7 @@ struct SpanFill {
     __m256i orderWide;
     __m256i blendLanes;
     u16 order;
+    i32 lastWindow;  // the last column at which eight pixels still lie inside a row
 
     SpanFill(const Texture* texture, u8 tint_, u8 blend, u16 order_)
         : texels(texture->pixels),
@@ -164,7 +164,8 @@ struct SpanFill {
           orderWords(_mm_set1_epi16((short)order_)),
           orderWide(_mm256_set1_epi16((short)order_)),
           blendLanes(_mm256_set1_epi16((short)blend)),
-          order(order_) {}
+          order(order_),
+          lastWindow(FramebufferWidth - 8) {}
 
     static SpanRow Row(const SpanJob* job) {
         const size_t offset = (size_t)job->y * (size_t)FramebufferWidth;
@@ -174,7 +175,6 @@ struct SpanFill {
         r.tags = kOrdered ? DrawOrderTags + offset : nullptr;
         r.x = job->first;
         r.end = job->end;
-        r.lastWindow = FramebufferWidth - 8;
         r.q = _mm_loadu_ps(job->start);
         r.step = _mm_loadu_ps(job->step);
         r.dither = _mm256_setzero_ps();
@@ -266,7 +266,7 @@ struct SpanFill {
         __m128i drawn = _mm_and_si128(Narrow(_mm256_castps_si256(g->draw)), _mm_srai_epi16(texelWords, 15));
         if (_mm_testz_si128(drawn, drawn)) return;
         if (kBlend) {
-            if (at <= r.lastWindow) {
+            if (at <= lastWindow) {
                 const __m128i old = _mm_loadu_si128((const __m128i*)(r.colour + at));
                 _mm_storeu_si128((__m128i*)(r.colour + at), _mm_blendv_epi8(old, Blend8(old, pixels, blendLanes), drawn));
                 return;
@@ -285,7 +285,7 @@ struct SpanFill {
             _mm256_storeu_ps(r.depth + at, g->ws);
             _mm_storeu_si128((__m128i*)(r.colour + at), pixels);
             if (kOrdered) _mm_storeu_si128((__m128i*)(r.tags + at), orderWords);
-        } else if (at <= r.lastWindow) {
+        } else if (at <= lastWindow) {
             // Lanes not drawn (past the span's end among them) are written back unchanged;
             // the row is this thread's alone.
             __m256 wide = _mm256_castsi256_ps(_mm256_cvtepi16_epi32(drawn));
@@ -316,7 +316,7 @@ struct SpanFill {
     __attribute__((always_inline)) inline void Back2(SpanRow& r, i32 at, const Group* g) const {
         const i32 drawMask = _mm256_movemask_ps(g[0].draw) | _mm256_movemask_ps(g[1].draw) << 8;
         if (!drawMask) return;
-        if (at + 8 > r.lastWindow) {
+        if (at + 8 > lastWindow) {
             Back(r, at, &g[0]);
             Back(r, at + 8, &g[1]);
             return;
@@ -402,26 +402,20 @@ void FillSpanRows8(const Texture* texture, u8 tint, u8 blend, u16 order, const S
     fill.Fill(rows, count);
 }
 
+template <bool kDither, bool kOrdered, bool kBlend>
+constexpr SpanFillsAvx2 Fills() {
+    return {FillSpan8<kDither, kOrdered, kBlend>, FillSpanRows8<kDither, kOrdered, kBlend>};
+}
+
 }  // namespace
 
 // Indexed by span variant (8 ordered, 4 filtered, 2 dithered, 1 blended, which is never
 // ordered: 9 and 11 are filled as 1 and 3, as the baseline table does).
-const SpanFiller kSpanFillersAvx2[16] = {
-    FillSpan8<false, false, false>, FillSpan8<false, false, true>, FillSpan8<true, false, false>,
-    FillSpan8<true, false, true>,   nullptr,                       nullptr,
-    nullptr,                        nullptr,                       FillSpan8<false, true, false>,
-    FillSpan8<false, false, true>,  FillSpan8<true, true, false>,  FillSpan8<true, false, true>,
-    nullptr,                        nullptr,                       nullptr,
-    nullptr,
-};
-
-const SpanRowsFiller kSpanRowsFillersAvx2[16] = {
-    FillSpanRows8<false, false, false>, FillSpanRows8<false, false, true>, FillSpanRows8<true, false, false>,
-    FillSpanRows8<true, false, true>,   nullptr,                           nullptr,
-    nullptr,                            nullptr,                           FillSpanRows8<false, true, false>,
-    FillSpanRows8<false, false, true>,  FillSpanRows8<true, true, false>,  FillSpanRows8<true, false, true>,
-    nullptr,                            nullptr,                           nullptr,
-    nullptr,
+const SpanFillsAvx2 kSpanFillsAvx2[16] = {
+    Fills<false, false, false>(), Fills<false, false, true>(), Fills<true, false, false>(), Fills<true, false, true>(),
+    {},                           {},                          {},                         {},
+    Fills<false, true, false>(),  Fills<false, false, true>(), Fills<true, true, false>(),  Fills<true, false, true>(),
+    {},                           {},                          {},                         {},
 };
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
@@ -434,8 +428,7 @@ i32 Avx2LoopsBuilt(void) { return 1; }
 
 #else
 
-const SpanFiller kSpanFillersAvx2[16] = {};
-const SpanRowsFiller kSpanRowsFillersAvx2[16] = {};
+const SpanFillsAvx2 kSpanFillsAvx2[16] = {};
 
 void ShadeEightAvx2(const u16 texels[8], const u8 rows[8], u8 tint, u16 out[8]) {
     (void)texels, (void)rows, (void)tint;

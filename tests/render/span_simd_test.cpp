@@ -150,7 +150,7 @@ TEST_F(SpanSimd, SpansAreTheSameAtEveryLevel) {
     }
 }
 
-// Triangles, whose rows the AVX2 level sets up eight at a time and fills two at a time:
+// Triangles, whose rows the AVX2 level sets up eight at a time and fills four at a time:
 // slivers, a one-row triangle, triangles with an odd number of rows, one reaching far past
 // both sides of the screen, one ending in every column near the right side, one with a
 // broken corner, ties with an earlier triangle of a higher order, translucent ones over
