@@ -14,12 +14,14 @@
 #include "app/hash.h"
 #include "app/input.h"
 #include "app/inputscript.h"
+#include "app/recordtarget.h"
 #include "app/settings.h"
 #include "app/strings.h"
 #include "app/windowproc.h"
 #include "content/loading.h"
 #include "content/resources.h"
 #include "game/snapshot.h"
+#include "render/draw2d.h"
 
 DemoOptions DemoCommandLine;
 
@@ -31,6 +33,7 @@ struct DemoState {
 
     // Recording.
     i32 recording;
+    i32 recordFailed;     // the recording was given up: nothing replaced its target
     const char* recordPath;
     DemoWriter writer;
     DemoInput passBase;   // the input as the last recorded tick or frame left it
@@ -250,9 +253,20 @@ void StopRecording(const char* why) {
     if (!S.recording) return;
     S.recording = 0;
     if (!DemoWriterClose(&S.writer))
-        Print(0, "%s: could not be written completely", S.recordPath);
+        Print(0, "%s: could not be written completely; the file is left as it was", S.recordPath);
     else
         Print(0, "%s: recording stopped: %s", S.recordPath, why);
+}
+
+// A write failed (a full disk): said at once, in the window too, and the half-written
+// demo is dropped so that the file keeps what it held.
+void CheckRecordingWrites(void) {
+    if (!S.recording || !S.writer.failed) return;
+    S.recording = 0;
+    S.recordFailed = 1;
+    DemoWriterDiscard(&S.writer);
+    Print(0, "%s: recording failed (the disk may be full); the file is left as it was", S.recordPath);
+    ShowMessage("Recording failed: the demo could not be written.");
 }
 
 // The input this record must change from: the pass's starting input for its first record
@@ -275,6 +289,7 @@ void RecordTick(void) {
     const DemoInput* before = BeginRecord(&now);
     S.tick();
     if (before) DemoWriteTick(&S.writer, before, &now, GameStateHash());
+    CheckRecordingWrites();
 }
 
 void RecordFrame(void) {
@@ -283,6 +298,7 @@ void RecordFrame(void) {
     const DemoInput* before = BeginRecord(&now);
     S.render();
     if (before) DemoWriteFrame(&S.writer, before, &now, RenderAlpha, FrameHash());
+    CheckRecordingWrites();
 }
 
 void DemoTick(void) {
@@ -438,12 +454,10 @@ static i32 Refuse(i32 code) {
 static i32 PreparePlayback(const char* path) {
     S.playPath = path;
     u64 size = 0;
-    i32 outOfMemory = 0;
-    if (!ReadWholeFile(path, &S.bytes, &size, &outOfMemory)) {
-        i32 file = PlatformOpenFile(path);
-        if (file >= 0) PlatformCloseFile(file);
-        if (file >= 0 && !outOfMemory)
-            Print(0, "%s: longer than a demo may be (256 MiB), or unreadable", path);
+    i32 outOfMemory = 0, tooLarge = 0;
+    if (!ReadWholeFile(path, &S.bytes, &size, &outOfMemory, kDemoMaxBytes, &tooLarge)) {
+        if (tooLarge)
+            Print(0, "%s: longer than a demo may be (256 MiB)", path);
         else
             Print(0, "%s: cannot be read%s", path, outOfMemory ? " (out of memory)" : "");
         S.bytes = nullptr;
@@ -474,13 +488,27 @@ static i32 PreparePlayback(const char* path) {
 }
 
 static i32 PrepareRecording(const char* path, i32 fromCommandLine) {
+    // From the command line the run ends here; from settings.ini the game goes on
+    // without recording.
+    const char* after = fromCommandLine ? "" : "; the game is not recorded";
+    const RecordGuards guards = {kDataDirectory, kSettingsFile, DemoCommandLine.playPath,
+                                 DemoCommandLine.scriptPath};
+    char why[160];
+    if (!CheckRecordTarget(path, &guards, why, sizeof why)) {
+        Print(0, "%s: not recorded there: it %s%s", path, why, after);
+        return fromCommandLine ? Refuse(kExitRefused) : 1;
+    }
     DemoHeader header = {};
     header.version = kDemoVersion;
     header.settings = CurrentDemoSettings();
     DemoDataHash(kDataDirectory, &header.dataHash, &header.dataFiles);
-    if (!DemoWriterOpen(&S.writer, path, &header)) {
-        Print(0, "%s: cannot be created%s", path, fromCommandLine ? "" : "; the game is not recorded");
-        return fromCommandLine ? Refuse(kExitNotWritten) : 1;
+    i32 busy = 0;
+    if (!DemoWriterOpen(&S.writer, path, &header, &busy)) {
+        if (busy)
+            Print(0, "%s: not recorded there: another game is recording to it%s", path, after);
+        else
+            Print(0, "%s: cannot be created%s", path, after);
+        return fromCommandLine ? Refuse(busy ? kExitRefused : kExitNotWritten) : 1;
     }
     S.recording = 1;
     S.recordPath = path;
@@ -500,6 +528,9 @@ i32 DemoPrepare(void) {
     }
     if (o.recordPath) return PrepareRecording(o.recordPath, 1);
     if (Settings.recordDemo[0]) return PrepareRecording(Settings.recordDemo, 0);
+    if (Settings.recordDemoTooLong)
+        Print(0, "%s: RECORD_DEMO is longer than %d bytes; the game is not recorded", kSettingsFile,
+              (i32)sizeof Settings.recordDemo - 1);
     return 1;
 }
 
@@ -640,16 +671,18 @@ static void PrintTimedemo(void) {
 
 i32 DemoFinish(void) {
     i32 code = 0;
+    if (S.recordFailed) code = kExitNotWritten;
     if (S.recording) {
         S.recording = 0;
-        u32 passes = S.writer.passes;
-        if (!DemoWriterClose(&S.writer)) {
-            Print(0, "%s: could not be written completely", S.recordPath);
-            code = kExitNotWritten;
-        } else if (S.scripted && passes == 0) {
-            // A script that never ran (the game did not start) made no demo worth keeping.
-            Print(0, "%s: nothing recorded: the game did not start", S.recordPath);
+        if (S.writer.passes == 0) {
+            // A game that never ran (it did not start) made no demo worth keeping.
+            DemoWriterDiscard(&S.writer);
+            Print(0, "%s: nothing recorded: the game did not start; the file is left as it was",
+                  S.recordPath);
             code = kExitRefused;
+        } else if (!DemoWriterClose(&S.writer)) {
+            Print(0, "%s: could not be written completely; the file is left as it was", S.recordPath);
+            code = kExitNotWritten;
         }
     }
     if (S.playing) {
@@ -667,6 +700,7 @@ i32 DemoFinish(void) {
             code = kExitRefused;
         } else {
             Print(0, "%s: playback stopped at tick %u, frame %u", S.playPath, S.ticks, S.frames);
+            code = kExitStopped;
         }
     }
     DemoReset();
@@ -674,7 +708,7 @@ i32 DemoFinish(void) {
 }
 
 void DemoReset(void) {
-    if (S.recording) DemoWriterClose(&S.writer);
+    if (S.recording) DemoWriterDiscard(&S.writer);
     free(S.bytes);
     free(S.frameSeconds);
     FreeInputScript(&S.script);

@@ -18,6 +18,7 @@ constexpr i32 kExitUsage = 2;         // the command line is not understood
 constexpr i32 kExitRefused = 3;       // the demo or script cannot be played here
 constexpr i32 kExitDiffers = 4;       // playback left the recorded game
 constexpr i32 kExitNotWritten = 5;    // the recording could not be written whole
+constexpr i32 kExitStopped = 6;       // playback was stopped before its end (Escape, SIGTERM)
 
 struct DemoOptions {
     const char* recordPath;  // --record FILE (else RECORD_DEMO from settings.ini)

@@ -90,14 +90,18 @@ static void PutU64(DemoWriter* w, u64 v) {
 static void PutI32(DemoWriter* w, i32 v) { PutU32(w, (u32)v); }
 static void PutF32(DemoWriter* w, f32 v) { PutU32(w, BitsOfF32(v)); }
 
-i32 DemoWriterOpen(DemoWriter* w, const char* path, const DemoHeader* header) {
+i32 DemoWriterOpen(DemoWriter* w, const char* path, const DemoHeader* header, i32* busy) {
     *w = DemoWriter{};
     w->file = -1;
+    if (busy) *busy = 0;
     w->checksum = kFnvOffset;
+    if (FormatBounded(w->target, sizeof w->target, "%s", path) != 0 ||
+        FormatBounded(w->temporary, sizeof w->temporary, "%s%s", path, kDemoPartSuffix) != 0)
+        return 0;
     w->capacity = kFlushAt * 2;
     w->buffer = (u8*)malloc(w->capacity);
     if (!w->buffer) return 0;
-    w->file = PlatformCreateFile(path);
+    w->file = PlatformCreateFile(w->temporary, busy);
     if (w->file < 0) {
         free(w->buffer);
         w->buffer = nullptr;
@@ -197,11 +201,21 @@ i32 DemoWriterClose(DemoWriter* w) {
         w->written += 8;
     }
     Flush(w);
-    PlatformCloseFile(w->file);
+    if (w->failed)
+        PlatformDiscardFile(w->file, w->temporary);
+    else if (!PlatformCommitFile(w->file, w->temporary, w->target))
+        w->failed = 1;
     w->file = -1;
     free(w->buffer);
     w->buffer = nullptr;
     return !w->failed;
+}
+
+void DemoWriterDiscard(DemoWriter* w) {
+    if (w->file >= 0) PlatformDiscardFile(w->file, w->temporary);
+    w->file = -1;
+    free(w->buffer);
+    w->buffer = nullptr;
 }
 
 u64 DemoWriterSize(const DemoWriter* w) { return w->written; }

@@ -69,6 +69,10 @@ struct DemoInput {
 
 // --- writing ----------------------------------------------------------------------------
 
+// Longest path a recording may have (its temporary name adds kDemoPartSuffix).
+constexpr size_t kDemoPathCapacity = 4096;
+constexpr char kDemoPartSuffix[] = ".part";
+
 struct DemoWriter {
     i32 file;          // -1 when closed
     u8* buffer;        // bytes not yet written
@@ -80,10 +84,14 @@ struct DemoWriter {
     u32 ticks;
     u32 frames;
     i32 failed;        // a write failed; the demo is incomplete
+    char target[kDemoPathCapacity];     // the name the finished demo takes
+    char temporary[kDemoPathCapacity];  // where it is written until then
 };
 
-// Creates the file and writes the header. 1, or 0 when the file cannot be created.
-i32 DemoWriterOpen(DemoWriter* writer, const char* path, const DemoHeader* header);
+// Creates the temporary file beside path (path + kDemoPartSuffix), held by this process
+// alone, and writes the header; path itself is untouched until DemoWriterClose. 1, or 0
+// when it cannot be created (*busy 1 when another game is writing it).
+i32 DemoWriterOpen(DemoWriter* writer, const char* path, const DemoHeader* header, i32* busy = nullptr);
 
 // The records, in the order the main loop ran them. A tick or frame records the changes
 // from `before` (the input as the replayed game will have it) to `now`.
@@ -92,8 +100,12 @@ void DemoWriteTick(DemoWriter* writer, const DemoInput* before, const DemoInput*
 void DemoWriteFrame(DemoWriter* writer, const DemoInput* before, const DemoInput* now,
                     f32 renderAlpha, u64 frameHash);
 
-// Writes the end record and closes the file. 1 when the whole demo was written.
+// Writes the end record, closes the file and renames it over the target. 1 when the whole
+// demo was written; else the temporary file is deleted and the target left as it was.
 i32 DemoWriterClose(DemoWriter* writer);
+
+// Stops writing: the temporary file is deleted, the target left as it was.
+void DemoWriterDiscard(DemoWriter* writer);
 
 // Bytes the demo holds so far.
 u64 DemoWriterSize(const DemoWriter* writer);

@@ -211,7 +211,7 @@ i32 LoadInputScript(InputScript* script, const char* path, char* error, size_t e
     *script = InputScript{};
     u8* bytes = nullptr;
     u64 size = 0;
-    if (!ReadWholeFile(path, &bytes, &size) || size > kMaxScriptBytes) {
+    if (!ReadWholeFile(path, &bytes, &size, nullptr, kMaxScriptBytes)) {
         free(bytes);
         FormatBounded(error, errorSize, "cannot be read (missing, unreadable or over 1 MiB)");
         return 0;

@@ -82,6 +82,7 @@ i32 MainLoopPass(MainLoop* loop) {
         if (!loop->startup()) {
             if (LastErrorText[0] == 0) SetLastErrorText("Game initialization failed");
             ShowErrorBox(1, kInitCaption, LastErrorText);
+            loop->startupFailed = 1;
             PlatformPostQuit(0);
             return 1;
         }
@@ -135,13 +136,14 @@ void MainLoopWait(const MainLoop* loop) {
     PlatformWaitMessage(MainLoopNextDue(loop));
 }
 
-void RunMainLoop(void) {
+i32 RunMainLoop(void) {
     MainLoop loop;
     MainLoopInit(&loop);
     DemoAttach(&loop);
     // A demo or script on its own clock runs pass after pass without waiting.
     while (MainLoopPass(&loop))
         if (!DemoOnVirtualClock()) MainLoopWait(&loop);
+    return loop.startupFailed;
 }
 
 // The client size for one axis: size x scale in f32, truncated. Sizes that are not a
@@ -160,14 +162,14 @@ static i32 FailStartup(const char* text) {
 }
 
 i32 GameMain(void) {
-    PlatformInstallCrashHandler("crash.dmp", "Crash",
-                                "The game has crashed. Crash dump saved to \"crash.dmp\".",
+    PlatformInstallCrashHandler("crash.dmp", "Crash", "The game has crashed. Crash dump saved to \"%s\".",
+                                "The game has crashed. The crash dump could not be written: %s.",
                                 &MouseCaptured);
     if (!PlatformInit()) {
         const char* reason = PlatformErrorText();
         return FailStartup(reason[0] ? reason : "Failed to initialize platform services");
     }
-    LoadSettings("settings.ini");
+    LoadSettings(kSettingsFile);
     // A demo to play is checked against these settings and data before anything opens.
     if (!DemoPrepare()) return DemoExitCode();
     i32 clientWidth = 0, clientHeight = 0;
@@ -176,7 +178,9 @@ i32 GameMain(void) {
         !PlatformCreateWindow("Gloamwick", clientWidth, clientHeight, WindowProc))
         return FailStartup("Failed to create window");
     PlatformShowWindow();
-    RunMainLoop();
+    i32 startupFailed = RunMainLoop();
     StopRenderThreads();
-    return DemoFinish();
+    i32 code = DemoFinish();
+    // A start that failed says so in its exit code, whatever a demo would have said.
+    return startupFailed ? kExitStartFailed : code;
 }

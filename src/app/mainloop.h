@@ -23,6 +23,7 @@ struct MainLoop {
     i32 tickCount;
     u64 frequency;        // counter ticks per second, taken when start-up succeeds
     u64 origin;           // counter value at the end of start-up
+    i32 startupFailed;    // game start-up failed (the box was shown, the quit posted)
 };
 
 // Prepares a loop from the settings in force.
@@ -43,10 +44,15 @@ u64 MainLoopNextDue(const MainLoop* loop);
 // platform's wake-up delay, and the process sleeps instead of spinning in between.
 void MainLoopWait(const MainLoop* loop);
 
-// Runs passes, waiting between them, until the quit message arrives.
-void RunMainLoop(void);
+// Runs passes, waiting between them, until the quit message arrives. 1 when game
+// start-up failed, else 0.
+i32 RunMainLoop(void);
+
+// The exit code after a failed start (the box shown; a script or launcher can tell).
+constexpr i32 kExitStartFailed = 1;
 
 // The whole program: crash handler, platform, settings, window, then the loop. Returns
-// the process exit code: 0 after the loop ends, 1 after a start-up failure (shown in an
-// "Initialization error" box), or a demo's code (app/demo.h) for command-line runs.
+// the process exit code: 0 after the loop ends, kExitStartFailed after a start-up failure
+// (shown in an "Initialization error" box), or a demo's code (app/demo.h) for
+// command-line runs.
 i32 GameMain(void);

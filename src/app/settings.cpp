@@ -41,6 +41,7 @@ struct SettingsList {
     SettingPair* pairs;
     i32 count;
     i32 capacity;
+    i32 recordDemoTooLong;  // a RECORD_DEMO line whose value did not fit
 };
 
 constexpr i32 kListStep = 8;
@@ -67,8 +68,12 @@ i32 ReadSettingsList(const char* fileName, SettingsList* list) {
     while (ok && ReadLine(&reader, line, sizeof line) > 0) {
         SettingPair pair = {};  // zero tail: SplitAt below looks past the terminator
         if (!SplitAt(line, (i32)strlen(line), '=', pair.key, sizeof pair.key, pair.value,
-                     sizeof pair.value))
+                     sizeof pair.value)) {
+            // A value that does not fit is dropped like any line that does not parse; for
+            // the demo to record, the start says so.
+            if (strncmp(line, "RECORD_DEMO=", 12) == 0) list->recordDemoTooLong = 1;
             continue;
+        }
         if (list->count == list->capacity) {
             SettingPair* grown = (SettingPair*)realloc(
                 list->pairs, sizeof(SettingPair) * (size_t)(list->capacity + kListStep));
@@ -85,7 +90,9 @@ i32 ReadSettingsList(const char* fileName, SettingsList* list) {
     PlatformCloseFile(file);
     if (!ok || list->count == 0) {
         free(list->pairs);
+        i32 tooLong = list->recordDemoTooLong;
         *list = {};
+        list->recordDemoTooLong = tooLong;
         return 0;
     }
     SettingPair* shrunk = (SettingPair*)realloc(list->pairs, sizeof(SettingPair) * (size_t)list->count);
@@ -165,6 +172,7 @@ i32 LoadSettings(const char* fileName) {
     // A file name, byte for byte like every value.
     v = FindValue(&list, "RECORD_DEMO");
     memcpy(s.recordDemo, v ? v : "", v ? strlen(v) + 1 : 1);
+    s.recordDemoTooLong = !v && list.recordDemoTooLong;
 
     free(list.pairs);
     return 1;

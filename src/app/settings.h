@@ -26,7 +26,11 @@ struct GameSettings {
     i32 renderThreads;          // RENDER_THREADS: 0 one per core (capped), 1 single-threaded, N threads
     char recordDemo[100];       // RECORD_DEMO: a demo file to record every game into;
                                 // empty (the default) records nothing
+    i32 recordDemoTooLong;      // RECORD_DEMO was given but did not fit: nothing recorded
 };
+
+// The settings file, in the directory the game runs from.
+constexpr char kSettingsFile[] = "settings.ini";
 
 // The values in use. Holds the defaults until LoadSettings runs.
 extern GameSettings Settings;

@@ -7,12 +7,22 @@
 
 #include "platform/platform.h"
 
-i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory) {
+i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory, u64 maxBytes, i32* tooLarge) {
     if (outOfMemory) *outOfMemory = 0;
+    if (tooLarge) *tooLarge = 0;
+    if (maxBytes > kMaxWholeFileSize) maxBytes = kMaxWholeFileSize;
     i32 file = PlatformOpenFile(path);
     if (file < 0) return 0;
-    // The platform offers no size query: read in chunks, doubling the block.
-    u64 capacity = 4096, used = 0;
+    // Refused by its size before a byte is read; the reading below still stops at the
+    // limit should the file grow meanwhile.
+    u64 stated = 0;
+    if (PlatformFileSize(file, &stated) && stated > maxBytes) {
+        if (tooLarge) *tooLarge = 1;
+        PlatformCloseFile(file);
+        return 0;
+    }
+    u64 capacity = stated + 1 > 4096 ? stated + 1 : 4096, used = 0;
+    if (capacity > maxBytes + 1) capacity = maxBytes + 1;
     u8* block = (u8*)malloc(capacity);
     if (!block) {
         if (outOfMemory) *outOfMemory = 1;
@@ -21,20 +31,22 @@ i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory) {
     }
     for (;;) {
         if (used == capacity) {
-            if (capacity >= kMaxWholeFileSize) {
+            if (used > maxBytes) {
+                if (tooLarge) *tooLarge = 1;
                 free(block);
                 PlatformCloseFile(file);
                 return 0;
             }
-            u8* grown = (u8*)realloc(block, capacity * 2);
-            if (!grown) {
+            u64 grown = capacity * 2 > maxBytes + 1 ? maxBytes + 1 : capacity * 2;
+            u8* larger = (u8*)realloc(block, grown);
+            if (!larger) {
                 if (outOfMemory) *outOfMemory = 1;
                 free(block);
                 PlatformCloseFile(file);
                 return 0;
             }
-            block = grown;
-            capacity *= 2;
+            block = larger;
+            capacity = grown;
         }
         u64 room = capacity - used;
         i32 want = room > 0x40000000u ? 0x40000000 : (i32)room;
@@ -43,6 +55,11 @@ i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory) {
         used += (u64)got;
     }
     PlatformCloseFile(file);
+    if (used > maxBytes) {
+        if (tooLarge) *tooLarge = 1;
+        free(block);
+        return 0;
+    }
     *bytes = block;
     *size = used;
     return 1;

@@ -12,9 +12,11 @@ constexpr u64 kMaxWholeFileSize = 256u << 20;
 
 // Reads the whole file at path into a malloc'd block (the caller frees it; at least one
 // byte is allocated, so an empty file gives a valid block of size 0). 1, or 0 when the
-// file cannot be opened or read, is too large, or memory runs out (*outOfMemory set then,
-// when given).
-i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory = nullptr);
+// file cannot be opened or read, holds more than maxBytes (at most kMaxWholeFileSize;
+// *tooLarge set then, when given, and refused by its size before it is read), or memory
+// runs out (*outOfMemory set then, when given).
+i32 ReadWholeFile(const char* path, u8** bytes, u64* size, i32* outOfMemory = nullptr,
+                  u64 maxBytes = kMaxWholeFileSize, i32* tooLarge = nullptr);
 
 // Largest count any section of a text data file may declare (points, triangles, bones x
 // keys, nodes...). Larger counts fail the header like malformed ones, so a damaged file

@@ -101,12 +101,17 @@ void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* te
 // [sdl] [headless] Writes text to standard error as it stands.
 void PlatformWriteStderr(const char* text, i32 length);
 
-// [sdl] Installs the fatal-signal handler (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) on an
-// alternate stack. On a fault it sets *mouseCaptured to 0 and releases the mouse, writes
-// dumpPath as a minidump, shows the box (caption, text) and ends the process.
+// [sdl] [win32] Installs the fatal-signal handler (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// on an alternate stack (the unhandled-exception filter on Windows). On a fault it sets
+// *mouseCaptured to 0 and releases the mouse, writes the minidump, shows the box and ends
+// the process. The dump is written under a name of its own ("crash-<pid>.dmp") and then
+// renamed to dumpPath, so two crashes at once leave one whole dump and a half-written one
+// never takes the name; it keeps its own name when dumpPath is in the way (a directory,
+// a file that is no minidump). The box shows savedText with %s replaced by the name the
+// dump has, or failedText with %s replaced by why it could not be written.
 // [headless] records the arguments only.
-void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
-                                 volatile i32* mouseCaptured);
+void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* savedText,
+                                 const char* failedText, volatile i32* mouseCaptured);
 
 // ---------------------------------------------------------------------------------------
 // Clock
@@ -185,28 +190,64 @@ void PlatformReleaseMouse(void);
 void PlatformSetCursorPos(i32 clientX, i32 clientY);
 
 // ---------------------------------------------------------------------------------------
-// Files (read-only; the game never writes a file except the crash dump)
+// Files
 
-// [sdl] [headless] Opens an existing regular file for reading. Returns a handle >= 0, or
-// -1 (also, without blocking, for a FIFO, a device or a directory).
+// [sdl] [headless] [win32] Opens an existing regular file for reading. Returns a handle
+// >= 0, or -1 (also, without blocking, for a FIFO, a device or a directory).
 i32 PlatformOpenFile(const char* path);
 
-// [sdl] [headless] Reads up to size bytes. Returns the count delivered: 0 at the end of
-// the file or after an error.
+// [sdl] [headless] [win32] The size in bytes of an open file, without reading it. 1, or 0.
+i32 PlatformFileSize(i32 file, u64* size);
+
+// [sdl] [headless] [win32] Reads up to size bytes. Returns the count delivered: 0 at the
+// end of the file or after an error.
 i32 PlatformReadFile(i32 file, void* destination, i32 size);
 
-// [sdl] [headless] Closes a handle from PlatformOpenFile or PlatformCreateFile.
+// [sdl] [headless] [win32] Closes a handle from PlatformOpenFile.
 void PlatformCloseFile(i32 file);
 
-// The game itself writes no file; demo recording (an option of the command line or of
-// settings.ini) is the one writer besides the crash dump.
+// What a path names, following links.
+enum : i32 { kPathMissing = 0, kPathFile = 1, kPathDirectory = 2, kPathOther = 3 };
 
-// [sdl] [headless] Creates a file for writing, or empties an existing one. Returns a handle
-// >= 0 for PlatformWriteFile and PlatformCloseFile, or -1.
-i32 PlatformCreateFile(const char* path);
+struct PlatformPathInfo {
+    i32 kind;     // kPathMissing, kPathFile, kPathDirectory, or kPathOther (FIFO, device...)
+    i32 isLink;   // the last component itself is a symbolic link
+    u64 size;
+    u64 device;   // device and node name the file itself: alike through every link to it
+    u64 node;
+};
 
-// [sdl] [headless] Writes all size bytes. Returns 1, or 0 when not everything was written.
+// [sdl] [headless] [win32] Examines path without opening it. 1 with *info filled (kind
+// kPathMissing when nothing is there, or a link leads nowhere), 0 when it cannot be
+// examined (permissions, a name too long).
+i32 PlatformExaminePath(const char* path, PlatformPathInfo* info);
+
+// [sdl] [headless] [win32] The absolute path with every link, "." and ".." resolved. A last
+// component that does not exist is kept as given, after its resolved directory. 1, or 0
+// when the directory does not exist or the result does not fit in size bytes.
+i32 PlatformResolvePath(const char* path, char* resolved, i32 size);
+
+// The game writes only demo recordings and the crash dump, and never replaces a file with
+// a half-written one: it writes a temporary file beside the target and renames it over
+// the target once complete.
+
+// [sdl] [headless] [win32] Creates (or takes over) the temporary file path for writing,
+// held by this process alone: an existing regular file is taken over only when no other
+// process holds it, then emptied; a link, FIFO, device, socket or directory is refused
+// without blocking. Returns a handle >= 0, or -1 (*busy 1 when another process holds it).
+i32 PlatformCreateFile(const char* path, i32* busy);
+
+// [sdl] [headless] [win32] Writes all size bytes. Returns 1, or 0 when not everything was
+// written.
 i32 PlatformWriteFile(i32 file, const void* source, i32 size);
+
+// [sdl] [headless] [win32] Ends a file from PlatformCreateFile: its data reaches the disk,
+// then it takes the name target, replacing what was there in one step. 1, or 0 (the
+// temporary file is then deleted and the target left as it was).
+i32 PlatformCommitFile(i32 file, const char* temporary, const char* target);
+
+// [sdl] [headless] [win32] Ends a file from PlatformCreateFile and deletes it.
+void PlatformDiscardFile(i32 file, const char* temporary);
 
 // One entry of a directory listing: its name (no path) and whether it is a directory.
 typedef void (*PlatformDirectoryEntryFn)(const char* name, i32 isDirectory, void* context);

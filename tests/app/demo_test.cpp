@@ -2,6 +2,7 @@
 // input scripts, and the main loop recorded and replayed headless with its hooks.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/hash.h"
 #include "app/input.h"
 #include "app/inputscript.h"
+#include "app/recordtarget.h"
 #include "app/mainloop.h"
 #include "app/settings.h"
 #include "app/windowproc.h"
@@ -239,6 +241,138 @@ TEST(DemoFile, AWriterThatCannotCreateItsFileSaysSo) {
     DemoHeader h = SampleHeader();
     EXPECT_EQ(DemoWriterOpen(&w, "/nonexistent-directory/x.dem", &h), 0);
     EXPECT_EQ(DemoWriterClose(&w), 0);
+}
+
+// --- where a recording may go ----------------------------------------------------------
+
+class RecordTargets : public testing::Test {
+protected:
+    std::filesystem::path root;
+    std::string data, settings, script, played;
+    RecordGuards guards = {};
+
+    static void Put(const std::filesystem::path& path, const std::string& text) {
+        FILE* f = fopen(path.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/gw_targets_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        std::filesystem::create_directories(root / "world" / "gloamwick_data" / "models");
+        std::filesystem::create_directories(root / "demos");
+        data = (root / "world" / "gloamwick_data").string();
+        Put(root / "world" / "gloamwick_data" / "scene.xml", "<scene/>");
+        Put(root / "world" / "gloamwick_data" / "models" / "crate.txt", "model");
+        settings = (root / "world" / "settings.ini").string();
+        Put(settings, "FPS=60\n");
+        script = (root / "s.txt").string();
+        Put(script, "wait 1\n");
+        played = (root / "demos" / "played.dem").string();
+        Put(played, std::string((const char*)kDemoMagic, 8) + "rest");
+        Put(root / "demos" / "old.dem", std::string((const char*)kDemoMagic, 8) + "old");
+        Put(root / "notes.txt", "my notes");
+        guards = {data.c_str(), settings.c_str(), played.c_str(), script.c_str()};
+        alarm(20);  // a target that blocks ends the binary instead of hanging the run
+    }
+    void TearDown() override {
+        alarm(0);
+        std::filesystem::remove_all(root);
+    }
+
+    std::string At(const char* relative) const { return (root / relative).string(); }
+};
+
+TEST_F(RecordTargets, NothingOfTheWorldTheSettingsOrWhatIsPlayedCanBeReplaced) {
+    ASSERT_EQ(symlink(At("world/gloamwick_data/scene.xml").c_str(), At("to_scene.dem").c_str()), 0);
+    ASSERT_EQ(symlink(At("world/gloamwick_data").c_str(), At("to_data").c_str()), 0);
+    ASSERT_EQ(symlink(At("world/settings.ini").c_str(), At("to_settings.dem").c_str()), 0);
+    ASSERT_EQ(link(At("world/gloamwick_data/models/crate.txt").c_str(), At("hard.dem").c_str()), 0);
+    ASSERT_EQ(mkfifo(At("pipe.dem").c_str(), 0600), 0);
+    std::filesystem::create_directories(root / "folder.dem");
+    std::filesystem::create_directories(root / "busy");
+    Put(root / "busy" / "x.dem.part", "someone else's file");
+    struct Case {
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        {At("world/gloamwick_data/scene.xml"), "lies inside the game's data directory"},
+        {At("world/gloamwick_data/new.dem"), "lies inside the game's data directory"},
+        {At("world/gloamwick_data/models/new.dem"), "lies inside the game's data directory"},
+        {At("demos/../world/gloamwick_data/new.dem"), "lies inside the game's data directory"},
+        {At("to_data/new.dem"), "lies inside the game's data directory"},
+        {At("to_scene.dem"), "lies inside the game's data directory"},
+        {At("hard.dem"), "is a file of the game's data directory"},
+        {At("to_settings.dem"), "is the settings file"},
+        {settings, "is the settings file"},
+        {played, "is the demo being played"},
+        {script, "is the input script being played"},
+        {At("notes.txt"), "exists and is not a demo"},
+        {At("pipe.dem"), "is not a regular file (a FIFO, device or socket)"},
+        {"/dev/null", "is not a regular file (a FIFO, device or socket)"},
+        {At("folder.dem"), "is a directory"},
+        {data, "is a directory"},
+        {At("missing/x.dem"), "lies in a directory that does not exist"},
+        {At("busy/x.dem"), "has a file beside it, named as its temporary file, that is not a demo"},
+        {"/" + std::string(5000, 'a'), "is too long a name"},
+        {"", "is empty"},
+    };
+    for (const Case& c : refused) {
+        char why[160] = "";
+        EXPECT_EQ(CheckRecordTarget(c.path.c_str(), &guards, why, sizeof why), 0) << c.path;
+        EXPECT_STREQ(why, c.reason) << c.path;
+    }
+    for (const std::string& fine : {At("demos/old.dem"), At("demos/new.dem"), At("new.dem")}) {
+        char why[160] = "";
+        EXPECT_EQ(CheckRecordTarget(fine.c_str(), &guards, why, sizeof why), 1) << fine << ": " << why;
+    }
+}
+
+TEST_F(RecordTargets, TheTargetKeepsItsBytesUntilTheDemoIsWholeAndASecondWriterIsRefused) {
+    std::string target = At("demos/old.dem");
+    std::vector<u8> old = ReadAll(target);
+    DemoHeader h = SampleHeader();
+    DemoWriter first, second;
+    ASSERT_EQ(DemoWriterOpen(&first, target.c_str(), &h), 1);
+    DemoWritePass(&first, 0.0);
+    i32 busy = 0;
+    EXPECT_EQ(DemoWriterOpen(&second, target.c_str(), &h, &busy), 0);
+    EXPECT_EQ(busy, 1) << "another game holds the temporary file";
+    EXPECT_EQ(ReadAll(target), old) << "nothing reaches the target while the demo is written";
+    ASSERT_EQ(DemoWriterClose(&first), 1);
+    std::vector<u8> whole = ReadAll(target);
+    DemoReader r;
+    char error[256] = "";
+    EXPECT_EQ(DemoOpen(&r, whole.data(), whole.size(), 1, error, sizeof error), 1) << error;
+    EXPECT_FALSE(std::filesystem::exists(target + kDemoPartSuffix));
+
+    // Given up (a failed write, a game that never started): the old demo stays.
+    ASSERT_EQ(DemoWriterOpen(&second, target.c_str(), &h), 1);
+    DemoWritePass(&second, 0.0);
+    DemoWriterDiscard(&second);
+    EXPECT_EQ(ReadAll(target), whole);
+    EXPECT_FALSE(std::filesystem::exists(target + kDemoPartSuffix));
+}
+
+TEST_F(RecordTargets, ARefusedTargetEndsACommandLineRunAndOnlyWarnsFromTheSettings) {
+    DemoReset();
+    std::string notes = At("notes.txt");
+    DemoCommandLine = DemoOptions{};
+    DemoCommandLine.recordPath = notes.c_str();
+    EXPECT_EQ(DemoPrepare(), 0);
+    EXPECT_EQ(DemoExitCode(), kExitRefused);
+    DemoReset();
+
+    DemoCommandLine = DemoOptions{};
+    GameSettings saved = Settings;
+    memcpy(Settings.recordDemo, "/dev/null", 10);
+    EXPECT_EQ(DemoPrepare(), 1) << "the game starts, unrecorded";
+    EXPECT_EQ(DemoFinish(), 0);
+    Settings = saved;
+    EXPECT_EQ(ReadAll(notes).size(), 8u);
 }
 
 // --- input scripts ----------------------------------------------------------------------
@@ -505,7 +639,7 @@ TEST_F(DemoLoop, EscapeStopsAPlaybackAndOtherKeysNeverReachTheGame) {
     }
     EXPECT_EQ(gSeen.size(), before);
     EXPECT_EQ(Headless.windowExists, 0);
-    EXPECT_EQ(DemoFinish(), 0);
+    EXPECT_EQ(DemoFinish(), kExitStopped) << "only a playback that reached its end exits 0";
 }
 
 TEST(DemoData, TheHashFollowsEveryFileAndItsName) {

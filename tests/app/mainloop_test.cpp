@@ -1,6 +1,9 @@
 // The main loop run headless with the manual counter: tick schedule and lag rule, key
 // ageing, wheel and mouse clearing, RenderAlpha, the title and the start-up failures.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string.h>
 
 #include <algorithm>
@@ -465,6 +468,15 @@ TEST_F(GameMainTest, FailuresShowTheInitializationBoxAndExitWith1) {
     }
 }
 
+TEST_F(GameMainTest, AFailedGameStartupShowsItsBoxAndExitsWith1) {
+    // No world where the tests run: the game's own start-up fails.
+    ASSERT_FALSE(std::filesystem::exists("gloamwick_data"));
+    EXPECT_EQ(GameMain(), kExitStartFailed);
+    EXPECT_EQ(Headless.errorBoxCount, 1);
+    EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
+    EXPECT_EQ(Headless.errorBoxOwned, 1);
+}
+
 TEST_F(GameMainTest, CrashHandlerFirstThenPlatformThenWindow) {
     HeadlessPushMessage(WM_SYSCOMMAND, SC_CLOSE, 0);  // the user closes the window at once
     EXPECT_EQ(GameMain(), 0);
@@ -473,7 +485,13 @@ TEST_F(GameMainTest, CrashHandlerFirstThenPlatformThenWindow) {
     EXPECT_EQ(Headless.createWindowOrder, 3);
     EXPECT_STREQ(Headless.crashDumpPath, "crash.dmp");
     EXPECT_STREQ(Headless.crashCaption, "Crash");
-    EXPECT_STREQ(Headless.crashText, "The game has crashed. Crash dump saved to \"crash.dmp\".");
+    // The box names where the dump went (crash.dmp, or its own name when that is in the
+    // way), or why it could not be written.
+    char text[200];
+    snprintf(text, sizeof text, Headless.crashText, "crash.dmp");
+    EXPECT_STREQ(text, "The game has crashed. Crash dump saved to \"crash.dmp\".");
+    snprintf(text, sizeof text, Headless.crashFailedText, "the folder is read-only");
+    EXPECT_STREQ(text, "The game has crashed. The crash dump could not be written: the folder is read-only.");
     EXPECT_EQ(Headless.crashMouseCaptured, &MouseCaptured);
     EXPECT_EQ(Headless.clientWidth, 640);
     EXPECT_EQ(Headless.clientHeight, 480);

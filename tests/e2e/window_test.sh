@@ -180,6 +180,17 @@ failed_start() {
     kill "-$signal" "$E2E_GAME_PID"
     code=$((128 + $(kill -l "$signal")))
     check "$name: SIG$signal ends the process while the box is up" e2e_wait_exit "$code"
+    [ -x "$XTOOL" ] && check "$name: the box goes with it" box_gone
+}
+
+# The box belongs to the game: nothing of it stays on the screen once the game has ended.
+box_gone() {
+    for _ in $(seq 50); do
+        "$XTOOL" named "Initialization error" >/dev/null || return 0
+        sleep 0.1
+    done
+    echo "FAIL: the error box is still on the screen"
+    return 1
 }
 
 scenario defaults

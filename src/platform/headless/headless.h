@@ -62,7 +62,8 @@ struct HeadlessRecord {
     i32 crashHandlerOrder;  // value of eventCounter when it was installed
     const char* crashDumpPath;
     const char* crashCaption;
-    const char* crashText;
+    const char* crashText;        // %s: where the dump went
+    const char* crashFailedText;  // %s: why it could not be written
     volatile i32* crashMouseCaptured;
 
     // Order of the process services: each of init, crash handler and window creation

@@ -56,12 +56,13 @@ void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* te
 }
 
 void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
-                                 volatile i32* mouseCaptured) {
+                                 const char* failedText, volatile i32* mouseCaptured) {
     Headless.crashHandlerInstalled = 1;
     Headless.crashHandlerOrder = ++Headless.eventCounter;
     Headless.crashDumpPath = dumpPath;
     Headless.crashCaption = caption;
     Headless.crashText = text;
+    Headless.crashFailedText = failedText;
     Headless.crashMouseCaptured = mouseCaptured;
 }
 

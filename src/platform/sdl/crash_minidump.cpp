@@ -443,8 +443,8 @@ Location WriteThreadList(u32 tid, u64 stackPointer, Location context) {
 
 }  // namespace
 
-i32 WriteMinidump(const char* path, int signalNumber, const siginfo_t* info, const ucontext_t* context) {
-    gFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+i32 WriteMinidump(int file, int signalNumber, const siginfo_t* info, const ucontext_t* context) {
+    gFile = file;
     if (gFile < 0) return 0;
     gMemory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     gStreamCount = 0;
@@ -510,8 +510,7 @@ i32 WriteMinidump(const char* path, int signalNumber, const siginfo_t* info, con
     WriteAt(kHeaderSize, gDirectory, gStreamCount * 12);
 
     if (gMemory >= 0) close(gMemory);
-    close(gFile);
     gFile = -1;
     gMemory = -1;
-    return 1;
+    return !gFailed;
 }

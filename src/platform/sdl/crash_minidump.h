@@ -6,10 +6,10 @@
 
 #include "platform/types.h"
 
-// Writes the dump to path (created or truncated): system information, the exception
+// Writes the dump into the open file (empty, for writing): system information, the exception
 // (signal, code, faulting address), the faulting thread with its register context and
 // stack, the module list, the Linux maps, status, command line, environment and
 // auxiliary vector, and every readable mapping as the memory list. Uses only open,
 // read, pread, pwrite and close on static buffers, so it is safe in a signal handler.
-// Returns 1, or 0 when the file could not be created.
-i32 WriteMinidump(const char* path, int signalNumber, const siginfo_t* info, const ucontext_t* context);
+// Returns 1, or 0 when a write failed (the disk is full).
+i32 WriteMinidump(int file, int signalNumber, const siginfo_t* info, const ucontext_t* context);

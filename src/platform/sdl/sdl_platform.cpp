@@ -1,11 +1,14 @@
 // The SDL2 backend: the window, SDL events translated to window messages, presentation of
 // the 16-bit framebuffer, mouse capture, the counter and the error box.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/common/default_proc.h"
 #include "platform/common/keyboard.h"
@@ -66,8 +69,40 @@ static void EndBySignal(int signalNumber) {
     raise(signalNumber);
 }
 
+// The X11 error box runs in a child process of ours, which would stay on the screen when
+// the game is ended while it waits: the children of the thread showing it are ended too.
+// Signal-safe: open, read and kill only.
+static volatile sig_atomic_t gErrorBoxThread;
+
+static void EndErrorBoxProcesses(int signalNumber) {
+    char path[64] = "/proc/self/task/";
+    size_t at = strlen(path);
+    char digits[16];
+    i32 n = 0;
+    for (long t = (long)gErrorBoxThread; t > 0 && n < 15; t /= 10) digits[n++] = (char)('0' + t % 10);
+    if (n == 0) return;
+    while (n > 0) path[at++] = digits[--n];
+    memcpy(path + at, "/children", 10);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char list[512];
+    ssize_t got = read(fd, list, sizeof list - 1);
+    close(fd);
+    long pid = 0;
+    for (ssize_t i = 0; i <= got; i++) {
+        char c = i < got ? list[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            pid = pid * 10 + (c - '0');
+        } else {
+            if (pid > 0) kill((pid_t)pid, signalNumber);
+            pid = 0;
+        }
+    }
+}
+
 static void OnTerminationSignal(int signalNumber) {
     if (gErrorBoxShown || gTerminationAsked) {
+        if (gErrorBoxShown) EndErrorBoxProcesses(signalNumber);
         EndBySignal(signalNumber);
         return;
     }
@@ -118,6 +153,7 @@ void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* te
     // Without a display, or run headless, there is no box; the caller has written the
     // text to standard error already.
     if (SdlHeadless) return;
+    gErrorBoxThread = (sig_atomic_t)syscall(SYS_gettid);
     gErrorBoxShown = 1;
     // A termination asked for while starting, before there was a window to close.
     if (gTerminationAsked) EndBySignal(gTerminationAsked);

@@ -11,13 +11,16 @@
 #include <windows.h>
 #include <dbghelp.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 
 static const char* gDumpPath;
 static const char* gCaption;
-static const char* gText;
+static const char* gSavedText;
+static const char* gFailedText;
+static char gBoxText[1024];
 static volatile i32* gMouseCaptured;
 static HANDLE gCrashThread;
 static HANDLE gCrashRequest;
@@ -26,26 +29,70 @@ static EXCEPTION_POINTERS* gException;
 static DWORD gFaultingThread;
 static volatile LONG gCrashing;
 
+// The box text: format with its one %s replaced.
+static void ComposeBoxText(const char* format, const char* insert) {
+    snprintf(gBoxText, sizeof gBoxText, format, insert);
+}
+
+static const char* Reason(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return "the folder may not be written";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_FILE_EXISTS: return "a file of its name is in the way";
+    default: return "the file could not be created";
+    }
+}
+
+// 1 when the dump may take its name: nothing is there, or an earlier dump.
+static i32 MayReplace(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    char magic[4];
+    DWORD got = 0;
+    i32 ours = ReadFile(file, magic, 4, &got, 0) && got == 4 && memcmp(magic, "MDMP", 4) == 0;
+    CloseHandle(file);
+    return ours;
+}
+
+// Written under the process's own name, then renamed: two crashes at once leave one
+// whole dump, and a half-written one never takes the name.
 static void WriteDump(void) {
-    HANDLE file = CreateFileA(gDumpPath, GENERIC_WRITE, 0, 0, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, 0);
-    if (file == INVALID_HANDLE_VALUE) return;
+    char own[64];
+    snprintf(own, sizeof own, "crash-%lu.dmp", (unsigned long)GetCurrentProcessId());
+    HANDLE file = CreateFileA(own, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        ComposeBoxText(gFailedText, Reason(GetLastError()));
+        return;
+    }
     MINIDUMP_EXCEPTION_INFORMATION info;
     info.ThreadId = gFaultingThread;
     info.ExceptionPointers = gException;
     info.ClientPointers = FALSE;
-    MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithFullMemory,
-                      &info, 0, 0);
+    BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
+                                     MiniDumpWithFullMemory, &info, 0, 0);
+    DWORD error = GetLastError();
+    written = written && FlushFileBuffers(file);
     CloseHandle(file);
+    if (!written) {
+        DeleteFileA(own);
+        ComposeBoxText(gFailedText, Reason(error));
+        return;
+    }
+    if (MayReplace(gDumpPath) && MoveFileExA(own, gDumpPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ComposeBoxText(gSavedText, gDumpPath);
+    else
+        ComposeBoxText(gSavedText, own);
 }
 
 static DWORD WINAPI CrashThread(void*) {
     WaitForSingleObject(gCrashRequest, INFINITE);
     ClipCursor(0);
     WriteDump();
-    PlatformWriteStderr(gText, (i32)strlen(gText));
+    PlatformWriteStderr(gBoxText, (i32)strlen(gBoxText));
     PlatformWriteStderr("\n", 1);
-    MessageBoxA(0, gText, gCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(0, gBoxText, gCaption, MB_OK | MB_ICONERROR);
     // End as an unhandled exception ends a process: with the exception's code.
     TerminateProcess(GetCurrentProcess(), gException ? gException->ExceptionRecord->ExceptionCode : 1);
     SetEvent(gCrashDone);
@@ -83,11 +130,12 @@ static LONG WINAPI OverflowHandler(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* text,
-                                 volatile i32* mouseCaptured) {
+void PlatformInstallCrashHandler(const char* dumpPath, const char* caption, const char* savedText,
+                                 const char* failedText, volatile i32* mouseCaptured) {
     gDumpPath = dumpPath;
     gCaption = caption;
-    gText = text;
+    gSavedText = savedText;
+    gFailedText = failedText;
     gMouseCaptured = mouseCaptured;
     gCrashRequest = CreateEventA(0, FALSE, FALSE, 0);
     gCrashDone = CreateEventA(0, TRUE, FALSE, 0);

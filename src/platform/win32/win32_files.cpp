@@ -39,13 +39,34 @@ void PlatformCloseFile(i32 file) {
     if (file >= 0) _close(file);
 }
 
-#include <sys/stat.h>
+#include <share.h>
+#include <stdlib.h>
 
-i32 PlatformCreateFile(const char* path) {
+i32 PlatformFileSize(i32 file, u64* size) {
+    struct _stat64 info;
+    if (file < 0 || _fstat64(file, &info) != 0 || info.st_size < 0) return 0;
+    *size = (u64)info.st_size;
+    return 1;
+}
+
+// Denied to every other opener (the share mode), so a second game recording to the same
+// name cannot open it at all while the first holds it.
+i32 PlatformCreateFile(const char* path, i32* busy) {
+    if (busy) *busy = 0;
     if (!path) return -1;
-    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                   _S_IREAD | _S_IWRITE);
-    return fd < 0 ? -1 : fd;
+    int fd = -1;
+    errno_t error = _sopen_s(&fd, path, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYRW,
+                             _S_IREAD | _S_IWRITE);
+    if (error != 0 || fd < 0) {
+        if (busy) *busy = error == EACCES && _access(path, 0) == 0;
+        return -1;
+    }
+    struct _stat64 info;
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG || _chsize_s(fd, 0) != 0) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 i32 PlatformWriteFile(i32 file, const void* source, i32 size) {
@@ -90,5 +111,77 @@ i32 PlatformListDirectory(const char* path, PlatformDirectoryEntryFn entry, void
         entry(found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, context);
     } while (FindNextFileA(search, &found));
     FindClose(search);
+    return 1;
+}
+
+i32 PlatformCommitFile(i32 file, const char* temporary, const char* target) {
+    if (file < 0) return 0;
+    i32 ok = _commit(file) == 0;
+    // Windows renames only a closed file.
+    _close(file);
+    ok = ok && MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(temporary);
+    return ok;
+}
+
+void PlatformDiscardFile(i32 file, const char* temporary) {
+    if (file < 0) return;
+    _close(file);
+    DeleteFileA(temporary);
+}
+
+i32 PlatformExaminePath(const char* path, PlatformPathInfo* info) {
+    *info = PlatformPathInfo{};
+    if (!path || !path[0]) return 0;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    info->isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // Opened for its identity only: no access asked, so nothing can block or be changed.
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        info->kind = kPathOther;
+        return 1;
+    }
+    BY_HANDLE_FILE_INFORMATION file;
+    DWORD type = GetFileType(handle);
+    if (GetFileInformationByHandle(handle, &file)) {
+        info->device = file.dwVolumeSerialNumber;
+        info->node = ((u64)file.nFileIndexHigh << 32) | file.nFileIndexLow;
+        info->size = ((u64)file.nFileSizeHigh << 32) | file.nFileSizeLow;
+    }
+    CloseHandle(handle);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        info->kind = kPathDirectory;
+    else
+        info->kind = type == FILE_TYPE_DISK ? kPathFile : kPathOther;
+    return 1;
+}
+
+i32 PlatformResolvePath(const char* path, char* resolved, i32 size) {
+    if (!path || !path[0] || size < 2) return 0;
+    char full[MAX_PATH * 2];
+    DWORD n = GetFullPathNameA(path, (DWORD)sizeof full, full, 0);
+    if (n == 0 || n >= sizeof full) return 0;
+    // Links resolved where the file exists; the rest as the full path gives it.
+    HANDLE handle = CreateFileA(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (handle != INVALID_HANDLE_VALUE) {
+        char final[MAX_PATH * 2];
+        DWORD m = GetFinalPathNameByHandleA(handle, final, (DWORD)sizeof final, 0);
+        CloseHandle(handle);
+        if (m > 0 && m < sizeof final) {
+            const char* p = final;
+            if (strncmp(p, "\\\\?\\", 4) == 0) p += 4;
+            if (strlen(p) + 1 > (size_t)size) return 0;
+            memcpy(resolved, p, strlen(p) + 1);
+            return 1;
+        }
+    }
+    if (strlen(full) + 1 > (size_t)size) return 0;
+    memcpy(resolved, full, strlen(full) + 1);
     return 1;
 }
