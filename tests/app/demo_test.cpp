@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "app/mainloop.h"
 #include "app/settings.h"
 #include "app/windowproc.h"
+#include "../support/temp_files.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -259,9 +262,8 @@ protected:
     }
 
     void SetUp() override {
-        char pattern[] = "/tmp/gw_targets_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = MakeTempDirectory("gw_targets_");
+        ASSERT_FALSE(root.empty());
         std::filesystem::create_directories(root / "world" / "gloamwick_data" / "models");
         std::filesystem::create_directories(root / "demos");
         data = (root / "world" / "gloamwick_data").string();
@@ -276,10 +278,14 @@ protected:
         Put(root / "demos" / "old.dem", std::string((const char*)kDemoMagic, 8) + "old");
         Put(root / "notes.txt", "my notes");
         guards = {data.c_str(), settings.c_str(), played.c_str(), script.c_str()};
+#ifndef _WIN32
         alarm(20);  // a target that blocks ends the binary instead of hanging the run
+#endif
     }
     void TearDown() override {
+#ifndef _WIN32
         alarm(0);
+#endif
         std::filesystem::remove_all(root);
     }
 
@@ -287,11 +293,7 @@ protected:
 };
 
 TEST_F(RecordTargets, NothingOfTheWorldTheSettingsOrWhatIsPlayedCanBeReplaced) {
-    ASSERT_EQ(symlink(At("world/gloamwick_data/scene.xml").c_str(), At("to_scene.dem").c_str()), 0);
-    ASSERT_EQ(symlink(At("world/gloamwick_data").c_str(), At("to_data").c_str()), 0);
-    ASSERT_EQ(symlink(At("world/settings.ini").c_str(), At("to_settings.dem").c_str()), 0);
-    ASSERT_EQ(link(At("world/gloamwick_data/models/crate.txt").c_str(), At("hard.dem").c_str()), 0);
-    ASSERT_EQ(mkfifo(At("pipe.dem").c_str(), 0600), 0);
+    std::filesystem::create_hard_link(At("world/gloamwick_data/models/crate.txt"), At("hard.dem"));
     std::filesystem::create_directories(root / "folder.dem");
     std::filesystem::create_directories(root / "busy");
     Put(root / "busy" / "x.dem.part", "someone else's file");
@@ -303,16 +305,11 @@ TEST_F(RecordTargets, NothingOfTheWorldTheSettingsOrWhatIsPlayedCanBeReplaced) {
         {At("world/gloamwick_data/new.dem"), "lies inside the game's data directory"},
         {At("world/gloamwick_data/models/new.dem"), "lies inside the game's data directory"},
         {At("demos/../world/gloamwick_data/new.dem"), "lies inside the game's data directory"},
-        {At("to_data/new.dem"), "lies inside the game's data directory"},
-        {At("to_scene.dem"), "lies inside the game's data directory"},
         {At("hard.dem"), "is a file of the game's data directory"},
-        {At("to_settings.dem"), "is the settings file"},
         {settings, "is the settings file"},
         {played, "is the demo being played"},
         {script, "is the input script being played"},
         {At("notes.txt"), "exists and is not a demo"},
-        {At("pipe.dem"), "is not a regular file (a FIFO, device or socket)"},
-        {"/dev/null", "is not a regular file (a FIFO, device or socket)"},
         {At("folder.dem"), "is a directory"},
         {data, "is a directory"},
         {At("missing/x.dem"), "lies in a directory that does not exist"},
@@ -320,7 +317,24 @@ TEST_F(RecordTargets, NothingOfTheWorldTheSettingsOrWhatIsPlayedCanBeReplaced) {
         {"/" + std::string(5000, 'a'), "is too long a name"},
         {"", "is empty"},
     };
-    for (const Case& c : refused) {
+#ifndef _WIN32
+    ASSERT_EQ(symlink(At("world/gloamwick_data/scene.xml").c_str(), At("to_scene.dem").c_str()), 0);
+    ASSERT_EQ(symlink(At("world/gloamwick_data").c_str(), At("to_data").c_str()), 0);
+    ASSERT_EQ(symlink(At("world/settings.ini").c_str(), At("to_settings.dem").c_str()), 0);
+    ASSERT_EQ(mkfifo(At("pipe.dem").c_str(), 0600), 0);
+    std::vector<Case> links = {
+        {At("to_data/new.dem"), "lies inside the game's data directory"},
+        {At("to_scene.dem"), "lies inside the game's data directory"},
+        {At("to_settings.dem"), "is the settings file"},
+        {At("pipe.dem"), "is not a regular file (a FIFO, device or socket)"},
+        {"/dev/null", "is not a regular file (a FIFO, device or socket)"},
+    };
+#else
+    std::vector<Case> links;
+#endif
+    std::vector<Case> all(std::begin(refused), std::end(refused));
+    all.insert(all.end(), links.begin(), links.end());
+    for (const Case& c : all) {
         char why[160] = "";
         EXPECT_EQ(CheckRecordTarget(c.path.c_str(), &guards, why, sizeof why), 0) << c.path;
         EXPECT_STREQ(why, c.reason) << c.path;
@@ -368,7 +382,8 @@ TEST_F(RecordTargets, ARefusedTargetEndsACommandLineRunAndOnlyWarnsFromTheSettin
 
     DemoCommandLine = DemoOptions{};
     GameSettings saved = Settings;
-    memcpy(Settings.recordDemo, "/dev/null", 10);
+    std::string folder = At("demos");
+    memcpy(Settings.recordDemo, folder.c_str(), folder.size() + 1);
     EXPECT_EQ(DemoPrepare(), 1) << "the game starts, unrecorded";
     EXPECT_EQ(DemoFinish(), 0);
     Settings = saved;

@@ -111,6 +111,58 @@ check "headless with nothing to play is a usage error" expect_code 2 "$bad"
 run "$bad" --play a.dem --record b.dem
 check "recording while playing is a usage error" expect_code 2 "$bad"
 
+# --- recordings never destroy a file ------------------------------------------------------
+targets=$(e2e_run_dir targets)
+cp "$headless/short.txt" "$targets/"
+printf 'wait 0.2\n' >"$targets/tiny.txt"
+before=$(cd "$targets" && find -L gloamwick_data settings.ini short.txt -type f | sort | xargs sha1sum | sha1sum)
+mkfifo "$targets/pipe.dem"
+ln -s gloamwick_data/scene.xml "$targets/scene.dem"
+for target in gloamwick_data/scene.xml gloamwick_data/new.dem ../targets/gloamwick_data/defs.xml \
+    "$(cd "$targets" && pwd -P)/gloamwick_data/defs.xml" scene.dem settings.ini short.txt pipe.dem; do
+    run "$targets" --headless --script tiny.txt --record "$target"
+    check "--record $target is refused before the world loads" refused "$targets" 3 "$target: not recorded there: it "
+done
+printf 'RECORD_DEMO=gloamwick_data/scene.xml\n' >>"$targets/settings.ini"
+run "$targets" --headless --script tiny.txt
+check "RECORD_DEMO into the world only warns; the game runs" refused "$targets" 0 \
+    "gloamwick_data/scene.xml: not recorded there: it lies inside the game's data directory; the game is not recorded"
+sed -i '$d' "$targets/settings.ini"
+after=$(cd "$targets" && find -L gloamwick_data settings.ini short.txt -type f | sort | xargs sha1sum | sha1sum)
+check "the world, the settings and the script are untouched" test "$before" = "$after"
+
+# Two games recording to one name: the second refuses, the first's demo is whole.
+printf 'wait 3\n' >"$targets/long.txt"
+(cd "$targets" && exec timeout 60 "$GAME" --headless --script long.txt --record two.dem) >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 100); do [ -e "$targets/two.dem.part" ] && break; sleep 0.05; done
+run "$targets" --headless --script long.txt --record two.dem
+check "a second game recording to the same file is refused" refused "$targets" 3 \
+    "two.dem: not recorded there: another game is recording to it"
+wait "$first"
+run "$targets" --headless --timedemo two.dem --verify
+check "and the first game's demo plays whole" expect_code 0 "$targets"
+
+# A full disk (here a file-size limit): the old demo stays whole, the run says so.
+cp "$headless/short.dem" "$targets/kept.dem"
+printf 'wait 40\n' >"$targets/forty.txt"
+(cd "$targets" && trap '' XFSZ && ulimit -f 32 && exec timeout 60 "$GAME" --headless --script forty.txt --record kept.dem) \
+    >"$targets/out" 2>"$targets/err"
+code=$?
+check "a recording that cannot be written ends with 5" expect_code 5 "$targets"
+check "and says so when it fails" grep -qF "kept.dem: recording failed (the disk may be full); the file is left as it was" "$targets/err"
+check "the old demo is left whole" cmp -s "$headless/short.dem" "$targets/kept.dem"
+check "and no half demo beside it" test ! -e "$targets/kept.dem.part"
+
+# A playback stopped before its end does not exit 0.
+(cd "$headless" && exec "$GAME" --headless --play short.dem) >"$headless/out" 2>"$headless/err" &
+player=$!
+sleep 1
+kill -TERM "$player"
+wait "$player"
+code=$?
+check "a playback stopped by SIGTERM exits 6" expect_code 6 "$headless"
+
 # --- the real window -------------------------------------------------------------------
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then

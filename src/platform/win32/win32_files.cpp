@@ -181,6 +181,14 @@ i32 PlatformResolvePath(const char* path, char* resolved, i32 size) {
             return 1;
         }
     }
+    // A new name: its directory must exist.
+    char directory[MAX_PATH * 2];
+    memcpy(directory, full, strlen(full) + 1);
+    char* cut = strrchr(directory, '\\');
+    if (!cut) return 0;
+    cut[cut > directory && cut[-1] == ':' ? 1 : 0] = 0;
+    DWORD attributes = GetFileAttributesA(directory);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
     if (strlen(full) + 1 > (size_t)size) return 0;
     memcpy(resolved, full, strlen(full) + 1);
     return 1;
