@@ -229,6 +229,25 @@ TEST(LoadSettings, AudioValuesAreAllOrNothing) {
     EXPECT_EQ(s.audioBufferCount, 4);
 }
 
+// The scan refuses a number past 32 bits instead of wrapping it: all the key's numbers
+// take their defaults; the limits themselves are read.
+TEST(LoadSettings, AudioNumbersPast32BitsGiveTheDefaults) {
+    const struct {
+        const char* file;
+        i32 rate, bufferSize;
+    } cases[] = {
+        {"AUDIO_FORMAT=2147483647Hz 16bit 2ch\nAUDIO_BUFFER=-2147483648x4\n", 2147483647, (i32)0x80000000u},
+        {"AUDIO_FORMAT=2147483648Hz 16bit 2ch\nAUDIO_BUFFER=-2147483649x4\n", 44100, 8192},
+        {"AUDIO_FORMAT=4294987396Hz 16bit 2ch\nAUDIO_BUFFER=4294975488x4\n", 44100, 8192},
+    };
+    for (const auto& c : cases) {
+        GameSettings s = Load(c.file);
+        EXPECT_EQ(s.audioSampleRate, c.rate) << c.file;
+        EXPECT_EQ(s.audioBufferSize, c.bufferSize) << c.file;
+    }
+    Settings = DefaultSettings();
+}
+
 TEST(LoadSettings, ManyLinesGrowTheList) {
     std::string file;
     for (int i = 0; i < 50; i++) file += "UNUSED" + std::to_string(i) + "=x\n";
