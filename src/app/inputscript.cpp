@@ -14,6 +14,9 @@ static const f64 kTapSeconds = 0.075;
 static const f64 kTurnStep = 1.0 / 60.0;
 static const size_t kMaxScriptBytes = 1 << 20;
 static const i32 kMaxEvents = 1 << 20;
+// Any finite duration is taken (the clock is checked against a day after each line);
+// the limit only keeps NaN and infinity out.
+static const f64 kLongestDuration = 3.5e38;
 
 struct KeyName {
     const char* name;
@@ -91,6 +94,23 @@ i32 Number(const char* word, f64* value) {
     return 1;
 }
 
+// A number within [lo, hi]. Written so that NaN fails too, and checked before any
+// conversion to an integer, which is undefined outside the integer's range.
+i32 NumberIn(const char* word, f64 lo, f64 hi, f64* value) {
+    f64 v = 0;
+    if (!Number(word, &v) || !(v >= lo && v <= hi)) return 0;
+    *value = v;
+    return 1;
+}
+
+// A whole number within [lo, hi] (lo and hi inside the i32 range).
+i32 WholeIn(const char* word, f64 lo, f64 hi, i32* value) {
+    f64 v = 0;
+    if (!NumberIn(word, lo, hi, &v) || v != floor(v)) return 0;
+    *value = (i32)v;
+    return 1;
+}
+
 }  // namespace
 
 static i32 CompareEvents(const void* a, const void* b) {
@@ -132,8 +152,12 @@ i32 ParseInputScript(InputScript* script, const char* text, size_t size, char* e
         if (count == 0 || p.failed) continue;
         const char* verb = words[0];
         f64 a = 0, b = 0, c = 0;
+        // A refused number is named after the message; a wrong word count names nothing.
         if (strcmp(verb, "wait") == 0) {
-            if (count != 2 || !Number(words[1], &a) || a < 0) p.Fail("wait needs a duration", nullptr);
+            if (count != 2)
+                p.Fail("wait needs a duration", nullptr);
+            else if (!NumberIn(words[1], 0, kLongestDuration, &a))
+                p.Fail("wait needs a duration", words[1]);
             p.clock += a;
         } else if (strcmp(verb, "down") == 0 || strcmp(verb, "up") == 0) {
             if (count < 2) p.Fail("no key", nullptr);
@@ -141,22 +165,34 @@ i32 ParseInputScript(InputScript* script, const char* text, size_t size, char* e
         } else if (strcmp(verb, "tap") == 0 || strcmp(verb, "hold") == 0) {
             i32 first = verb[0] == 'h' ? 2 : 1;
             a = kTapSeconds;
-            if (first == 2 && (count < 2 || !Number(words[1], &a) || a < 0))
+            if (first == 2 && count < 2)
                 p.Fail("hold needs a duration", nullptr);
+            else if (first == 2 && !NumberIn(words[1], 0, kLongestDuration, &a))
+                p.Fail("hold needs a duration", words[1]);
             if (count <= first) p.Fail("no key", nullptr);
             for (i32 i = first; i < count; i++) p.Key(p.clock, words[i], 1);
             for (i32 i = first; i < count; i++) p.Key(p.clock + a, words[i], 0);
             p.clock += a;
         } else if (strcmp(verb, "look") == 0) {
-            if (count != 3 || !Number(words[1], &a) || !Number(words[2], &b) || a != (i32)a ||
-                b != (i32)b || a < -10000 || a > 10000 || b < -10000 || b > 10000)
+            i32 dx = 0, dy = 0;
+            if (count != 3)
                 p.Fail("look needs whole pixels DX DY (at most 10000)", nullptr);
+            else if (!WholeIn(words[1], -10000, 10000, &dx))
+                p.Fail("look needs whole pixels DX DY (at most 10000)", words[1]);
+            else if (!WholeIn(words[2], -10000, 10000, &dy))
+                p.Fail("look needs whole pixels DX DY (at most 10000)", words[2]);
             else
-                p.Add(p.clock, WM_MOUSEMOVE, 0, (i32)a, (i32)b);
+                p.Add(p.clock, WM_MOUSEMOVE, 0, dx, dy);
         } else if (strcmp(verb, "turn") == 0) {
-            if (count != 4 || !Number(words[1], &a) || a <= 0 || a > 3600 || !Number(words[2], &b) ||
-                !Number(words[3], &c) || b < -1e6 || b > 1e6 || c < -1e6 || c > 1e6) {
-                p.Fail("turn needs SECONDS DX DY", nullptr);
+            // a > 0: at least one step; a <= 3600 and |b|, |c| <= 1e6 keep the step count
+            // and the pixel sums below well inside i32.
+            const char* bad = count != 4                                     ? nullptr
+                              : !NumberIn(words[1], 0, 3600, &a) || !(a > 0) ? words[1]
+                              : !NumberIn(words[2], -1e6, 1e6, &b)           ? words[2]
+                              : !NumberIn(words[3], -1e6, 1e6, &c)           ? words[3]
+                                                                             : nullptr;
+            if (count != 4 || bad) {
+                p.Fail("turn needs SECONDS DX DY", bad);
                 continue;
             }
             // Whole pixels per step, the rounding carried on, so the sum is exact.
@@ -186,8 +222,8 @@ i32 ParseInputScript(InputScript* script, const char* text, size_t size, char* e
             p.Add(p.clock + kTapSeconds, down + 1, 0);
             p.clock += kTapSeconds;
         } else if (strcmp(verb, "wheel") == 0) {
-            if (count != 2 || !Number(words[1], &a) || a < -100 || a > 100) {
-                p.Fail("wheel needs notches", nullptr);
+            if (count != 2 || !NumberIn(words[1], -100, 100, &a)) {
+                p.Fail("wheel needs notches", count == 2 ? words[1] : nullptr);
                 continue;
             }
             i32 units = (i32)(a * 120 + (a < 0 ? -0.5 : 0.5));

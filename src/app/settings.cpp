@@ -51,6 +51,10 @@ constexpr i32 kListStep = 8;
 // above kMaxScreenSide asks for gigabytes of pixels and depth.
 constexpr i32 kMaxRate = 1000;
 constexpr i32 kMaxScreenSide = 8192;
+// Yaw is never wrapped, so a huge sensitivity runs it to infinity within a few hundred
+// pixels of mouse movement and the picture never comes back; a thousand times the default
+// (a radian per pixel) is already far past any usable turn.
+constexpr f32 kMaxMouseSensitivity = 1000.0f;
 
 // Reads every KEY=VALUE line; 1 when at least one pair was read.
 i32 ReadSettingsList(const char* fileName, SettingsList* list) {
@@ -112,9 +116,26 @@ void SetInt(const SettingsList* list, const char* key, i32* out, i32 fallback) {
     if (!v || !ParseInt(v, 100, out)) *out = fallback;
 }
 
-void SetFloat(const SettingsList* list, const char* key, f32* out, f32 fallback) {
+// Settings are silent, with one exception: a number too large for a float (39 digits or
+// more) would otherwise vanish into the default unnoticed, so that gets one line on
+// standard error naming the key and the value.
+void Complain(const char* fileName, const char* key, const char* value, const char* why) {
+    char line[300];
+    FormatBounded(line, sizeof line, "%s: %s=%s %s; the default is used\n", fileName, key, value, why);
+    PlatformWriteStderr(line, (i32)strlen(line));
+}
+
+// limit > 0: a value of larger magnitude is refused too, with its line.
+void SetFloat(const char* fileName, const SettingsList* list, const char* key, f32* out,
+              f32 fallback, f32 limit = 0.0f) {
     const char* v = FindValue(list, key);
-    if (!v || !ParseFloat(v, 100, out)) *out = fallback;
+    if (!v || !ParseFloat(v, 100, out)) {
+        *out = fallback;
+        if (v && FloatTextIsNotFinite(v, 100)) Complain(fileName, key, v, "is not a finite number");
+    } else if (limit > 0.0f && !(*out >= -limit && *out <= limit)) {
+        *out = fallback;
+        Complain(fileName, key, v, "is out of range");
+    }
 }
 
 }  // namespace
@@ -140,9 +161,11 @@ i32 LoadSettings(const char* fileName) {
         s.screenHeight = d.screenHeight;
     }
 
-    SetFloat(&list, "SCREEN_SCALE", &s.screenScale, d.screenScale);
-    SetFloat(&list, "MOUSE_SENSITIVITY_X", &s.mouseSensitivityX, d.mouseSensitivityX);
-    SetFloat(&list, "MOUSE_SENSITIVITY_Y", &s.mouseSensitivityY, d.mouseSensitivityY);
+    SetFloat(fileName, &list, "SCREEN_SCALE", &s.screenScale, d.screenScale);
+    SetFloat(fileName, &list, "MOUSE_SENSITIVITY_X", &s.mouseSensitivityX, d.mouseSensitivityX,
+             kMaxMouseSensitivity);
+    SetFloat(fileName, &list, "MOUSE_SENSITIVITY_Y", &s.mouseSensitivityY, d.mouseSensitivityY,
+             kMaxMouseSensitivity);
 
     v = FindValue(&list, "AUDIO_FORMAT");
     if (!(v && ScanBounded(v, 100, "%dHz %dbit %dch", &s.audioSampleRate, &s.audioBits,
@@ -157,8 +180,8 @@ i32 LoadSettings(const char* fileName) {
         s.audioBufferCount = d.audioBufferCount;
     }
 
-    SetFloat(&list, "AUDIO_VOLUME", &s.audioVolume, d.audioVolume);
-    SetFloat(&list, "FOV", &s.fov, d.fov);
+    SetFloat(fileName, &list, "AUDIO_VOLUME", &s.audioVolume, d.audioVolume);
+    SetFloat(fileName, &list, "FOV", &s.fov, d.fov);
     // A view of 0 or 180 degrees or more has no finite projection.
     if (!(s.fov > 0.0f && s.fov < 180.0f)) s.fov = d.fov;
     SetInt(&list, "TEXTURE_INTERPOLATION", &s.textureInterpolation, d.textureInterpolation);

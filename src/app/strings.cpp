@@ -6,6 +6,8 @@
 #include "app/strings.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,9 @@ i32 FormatSecure(char* destination, size_t size, const char* format, ...) {
 
 static bool IsNumberEnd(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-i32 ParseFloat(const char* text, i32 length, f32* destination) {
+// The number as the digits build it, step by step in f32. Long enough digit strings (39
+// or more) overflow whole or divisor to infinity, and fraction / divisor then gives NaN.
+static i32 BuildFloat(const char* text, i32 length, f32* value) {
     i32 i = 0;
     f32 sign = 1.0f;
     if ((length == -1 || length > 0) && text[0] == '-') {
@@ -69,8 +73,22 @@ i32 ParseFloat(const char* text, i32 length, f32* destination) {
             return 0;
         }
     }
-    *destination = (fraction / divisor + whole) * sign;
+    *value = (fraction / divisor + whole) * sign;
     return 1;
+}
+
+// A result that is not finite fails like a bad character: NaN would slip through every
+// range check of the form "v < lo || v > hi", and infinity breaks whatever it reaches.
+i32 ParseFloat(const char* text, i32 length, f32* destination) {
+    f32 value = 0.0f;
+    if (!BuildFloat(text, length, &value) || !std::isfinite(value)) return 0;
+    *destination = value;
+    return 1;
+}
+
+i32 FloatTextIsNotFinite(const char* text, i32 length) {
+    f32 value = 0.0f;
+    return BuildFloat(text, length, &value) && !std::isfinite(value) ? 1 : 0;
 }
 
 i32 ParseInt(const char* text, i32 length, i32* destination) {
@@ -161,10 +179,29 @@ void ReleaseToken(NumberToken* token) {
 
 }  // namespace
 
+// Notes a number the scan refuses for its destination; the scan then stops there.
+static void NoteRefusal(NumberRefusal* refusal, const char* token, size_t used, const char* why) {
+    if (!refusal) return;
+    size_t n = used < sizeof refusal->text - 1 ? used : sizeof refusal->text - 1;
+    memcpy(refusal->text, token, n);
+    refusal->text[n] = 0;
+    refusal->why = why;
+}
+
 i32 ScanBounded(const char* text, i32 length, const char* format, ...) {
-    ScanInput in{text, length < 0 ? text + strlen(text) : text + length};
     va_list args;
     va_start(args, format);
+    i32 assigned = ScanBoundedList(nullptr, text, length, format, args);
+    va_end(args);
+    return assigned;
+}
+
+i32 ScanBoundedList(NumberRefusal* refusal, const char* text, i32 length, const char* format,
+                    va_list list) {
+    if (refusal) *refusal = NumberRefusal{};
+    ScanInput in{text, length < 0 ? text + strlen(text) : text + length};
+    va_list args;
+    va_copy(args, list);
     i32 assigned = 0;
     bool converted = false;  // a conversion (assigned or not) has been attempted with input
 
@@ -248,6 +285,15 @@ i32 ScanBounded(const char* text, i32 length, const char* format, ...) {
                         value = strtoll(token.text, &endp, base);
                     }
                     size_t used = (size_t)(endp - token.text);
+                    // An int that its 32 bits cannot hold is refused, not wrapped: the
+                    // readers check indices and counts after the scan, and a wrapped value
+                    // could pass those checks as something the file never said.
+                    bool intDestination = lengthMod == 0 && (conv == 'd' || conv == 'i');
+                    if (used > 0 && intDestination && (value < INT_MIN || value > INT_MAX)) {
+                        NoteRefusal(refusal, token.text, used, "does not fit in 32 bits");
+                        ReleaseToken(&token);
+                        goto done;
+                    }
                     ReleaseToken(&token);
                     if (used == 0) goto done;
                     in.at += used;
@@ -279,6 +325,15 @@ i32 ScanBounded(const char* text, i32 length, const char* format, ...) {
                     // Read as float directly: rounding through double could differ in the last bit.
                     f32 single = strtof(token.text, nullptr);
                     size_t used = (size_t)(endp - token.text);
+                    // NaN and infinity ("nan", "inf", or digits past the largest float) are
+                    // refused like a number that does not parse.
+                    bool finite = lengthMod == 1 || lengthMod == 3 ? std::isfinite(value)
+                                                                   : std::isfinite(single);
+                    if (used > 0 && !finite) {
+                        NoteRefusal(refusal, token.text, used, "is not a finite number");
+                        ReleaseToken(&token);
+                        goto done;
+                    }
                     ReleaseToken(&token);
                     if (used == 0) goto done;
                     in.at += used;

@@ -69,13 +69,13 @@ static i32 ReadBody(FileReader* reader, void* context, ReadFailure* failure) {
     for (i32 k = 0; k < keys; k++) {
         if (!ReadContentLine(reader, line, kLineCapacity))
             return Refuse(failure, "ends after %d of %d frames", k, keys);
-        if (ScanBounded(line, -1, "%f", &animation->keyTimes[k]) != 1)
+        if (ScanLine(reader, line, "%f", &animation->keyTimes[k]) != 1)
             return Refuse(failure, "time of frame %d is not a number", k);
         for (i32 b = 0; b < bones; b++) {
             BonePose* p = &animation->keys[(size_t)k * bones + b];
             if (ReadLine(reader, line, kLineCapacity) == 0)
                 return Refuse(failure, "frame %d ends after %d of %d poses", k, b, bones);
-            if (ScanBounded(line, -1, "%f %f %f %f %f %f %f", &p->tx, &p->ty, &p->tz, &p->qx,
+            if (ScanLine(reader, line, "%f %f %f %f %f %f %f", &p->tx, &p->ty, &p->tz, &p->qx,
                             &p->qy, &p->qz, &p->qw) != 7)
                 return Refuse(failure, "pose of bone %d in frame %d is not seven numbers", b, k);
         }

@@ -40,14 +40,14 @@ static i32 ReadBody(FileReader* reader, void* context, ReadFailure* failure) {
         f32* p = &scratch[i * 4];
         if (!ReadContentLine(reader, line, kLineCapacity))
             ok = Refuse(failure, "ends after %d of %d planes", i, planes);
-        else if (ScanBounded(line, -1, "%f %f %f %f", &p[0], &p[1], &p[2], &p[3]) != 4)
+        else if (ScanLine(reader, line, "%f %f %f %f", &p[0], &p[1], &p[2], &p[3]) != 4)
             ok = Refuse(failure, "plane %d is not four numbers", i);
     }
     for (i32 i = 0; i < nodes && ok; i++) {
         i32 plane = 0, front = 0, back = 0;
         if (!ReadContentLine(reader, line, kLineCapacity))
             ok = Refuse(failure, "ends after %d of %d nodes", i, nodes);
-        else if (ScanBounded(line, -1, "%d %d %d", &plane, &front, &back) != 3)
+        else if (ScanLine(reader, line, "%d %d %d", &plane, &front, &back) != 3)
             ok = Refuse(failure, "node %d is not three integers", i);
         else if (plane < 0 || plane >= planes)
             ok = Refuse(failure, "node %d names plane %d of %d", i, plane, planes);

@@ -73,6 +73,7 @@ i32 ReadTextFile(const char* path, i32 capacity, i32 (*body)(FileReader*, void*)
         PlatformCloseFile(file);
         return 0;
     }
+    reader.path = path;
     i32 ok = body(&reader, context);
     CloseReader(&reader);
     PlatformCloseFile(file);
@@ -99,6 +100,7 @@ i32 ReadTextFileNamingFailure(const char* kind, const char* path, i32 capacity,
         if (!OpenReader(&reader, file, capacity)) {
             Refuse(&failure, "out of memory");
         } else {
+            reader.path = path;
             ok = body(&reader, context, &failure);
             CloseReader(&reader);
         }

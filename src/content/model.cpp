@@ -209,7 +209,7 @@ i32 ReadBody(FileReader* reader, void* context) {
     for (i32 i = 0; i < subsets; i++) {
         char texture[100];
         ModelSubset* s = &m->subsets[i];
-        if (!NextLine(f) || ScanBounded(f->line, -1, "%s %d %d", texture, (int)sizeof texture,
+        if (!NextLine(f) || ScanLine(f->reader, f->line, "%s %d %d", texture, (int)sizeof texture,
                                         &s->firstTriangle, &s->endTriangle) != 3 ||
             !RangeFits(s->firstTriangle, s->endTriangle, triangles))
             return Fail("subsets");
@@ -227,7 +227,7 @@ i32 ReadBody(FileReader* reader, void* context) {
             char material[100];
             ModelCollider* c = &m->colliders[i];
             if (!NextLine(f) ||
-                ScanBounded(f->line, -1, "%s %d %d", material, (int)sizeof material,
+                ScanLine(f->reader, f->line, "%s %d %d", material, (int)sizeof material,
                             &c->firstTriangle, &c->endTriangle) != 3 ||
                 !RangeFits(c->firstTriangle, c->endTriangle, triangles))
                 return Fail("subsets");
@@ -241,7 +241,7 @@ i32 ReadBody(FileReader* reader, void* context) {
         for (i32 i = 0; i < occluders; i++) {
             ModelOccluder* o = &m->occluders[i];
             if (!NextLine(f) ||
-                ScanBounded(f->line, -1, "Occlusion %d %d", &o->firstTriangle, &o->endTriangle) != 2 ||
+                ScanLine(f->reader, f->line, "Occlusion %d %d", &o->firstTriangle, &o->endTriangle) != 2 ||
                 !RangeFits(o->firstTriangle, o->endTriangle, triangles))
                 return Fail("subsets");
         }
@@ -249,7 +249,7 @@ i32 ReadBody(FileReader* reader, void* context) {
 
     for (i32 i = 0; i < triangles; i++) {
         i32* t = &m->triangles[i * 3];
-        if (!NextLine(f) || ScanBounded(f->line, -1, "%d %d %d", &t[0], &t[1], &t[2]) != 3)
+        if (!NextLine(f) || ScanLine(f->reader, f->line, "%d %d %d", &t[0], &t[1], &t[2]) != 3)
             return Fail("triangles");
         for (i32 k = 0; k < 3; k++)
             if (t[k] < 0 || t[k] >= points) return Fail("triangles");
@@ -257,7 +257,7 @@ i32 ReadBody(FileReader* reader, void* context) {
 
     for (i32 i = 0; i < points; i++) {
         f32* p = &m->positions[i * 3];
-        if (!NextLine(f) || ScanBounded(f->line, -1, "%f %f %f", &p[0], &p[1], &p[2]) != 3)
+        if (!NextLine(f) || ScanLine(f->reader, f->line, "%f %f %f", &p[0], &p[1], &p[2]) != 3)
             return Fail("points");
     }
 
@@ -266,14 +266,14 @@ i32 ReadBody(FileReader* reader, void* context) {
         if (!pairs) return OutOfMemory();
         i32 ok = 1;
         for (i32 i = 0; i < uvCount && ok; i++)
-            ok = NextLine(f) && ScanBounded(f->line, -1, "%f %f", &pairs[i * 2], &pairs[i * 2 + 1]) == 2;
+            ok = NextLine(f) && ScanLine(f->reader, f->line, "%f %f", &pairs[i * 2], &pairs[i * 2 + 1]) == 2;
         // Index lines come subset by subset; a point shared by several triangles keeps
         // the pair of the last line naming it.
         for (i32 s = 0; s < subsets && ok; s++) {
             for (i32 t = m->subsets[s].firstTriangle; t < m->subsets[s].endTriangle && ok; t++) {
                 i32 index[3];
                 ok = NextLine(f) &&
-                     ScanBounded(f->line, -1, "%d %d %d", &index[0], &index[1], &index[2]) == 3;
+                     ScanLine(f->reader, f->line, "%d %d %d", &index[0], &index[1], &index[2]) == 3;
                 for (i32 k = 0; k < 3 && ok; k++) {
                     if (index[k] < 0 || index[k] >= uvCount) {
                         ok = 0;
@@ -294,7 +294,7 @@ i32 ReadBody(FileReader* reader, void* context) {
         for (i32 i = 0; i < weights; i++) {
             ModelWeight* w = &m->weights[i];
             if (!NextLine(f) ||
-                ScanBounded(f->line, -1, "%d %f %f %f %f", &w->bone, &w->weight, &w->x, &w->y,
+                ScanLine(f->reader, f->line, "%d %f %f %f %f", &w->bone, &w->weight, &w->x, &w->y,
                             &w->z) != 5 ||
                 w->bone < 0 || w->bone >= kMaxSectionCount)
                 return Fail("weights");
@@ -303,7 +303,7 @@ i32 ReadBody(FileReader* reader, void* context) {
         for (i32 i = 0; i < points; i++) {
             ModelWeightRange* r = &m->weightRanges[i];
             if (!NextLine(f) ||
-                ScanBounded(f->line, -1, "%d %d", &r->firstWeight, &r->weightCount) != 2 ||
+                ScanLine(f->reader, f->line, "%d %d", &r->firstWeight, &r->weightCount) != 2 ||
                 r->firstWeight < 0 || r->weightCount < 0 ||
                 (i64)r->firstWeight + r->weightCount > weights)
                 return Fail("weights");

@@ -8,6 +8,7 @@
 #include "content/scene.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 
 #include "app/diagnostics.h"
@@ -22,20 +23,49 @@
 constexpr f32 kDegreesToRadians = 0.017453292f;
 constexpr i32 kAttributeScanLength = 128;
 
+// The file being read, for the line that names a refused number.
+static const char* ScenePath = "scene.xml";
+
+static void NameRefusedNumber(const XmlElement* element, const XmlAttribute* a,
+                              const char* number, const char* why) {
+    LogError("%s: <%s %s=\"%.60s\">: %.60s %s", ScenePath, element->name, a->name, a->value,
+             number, why);
+}
+
+// A number attribute. One whose value is not finite fails like one that does not parse,
+// with a line naming it.
+static i32 ReadNumber(const XmlElement* element, const XmlAttribute* a, f32* value) {
+    if (ParseFloat(a->value, -1, value)) return 1;
+    if (FloatTextIsNotFinite(a->value, -1))
+        NameRefusedNumber(element, a, a->value, "is not a finite number");
+    return 0;
+}
+
+// ScanBounded over an attribute's value, naming a number it refuses.
+static i32 ScanAttribute(const XmlElement* element, const XmlAttribute* a, const char* format, ...) {
+    NumberRefusal refusal;
+    va_list args;
+    va_start(args, format);
+    i32 assigned = ScanBoundedList(&refusal, a->value, kAttributeScanLength, format, args);
+    va_end(args);
+    if (refusal.text[0]) NameRefusedNumber(element, a, refusal.text, refusal.why);
+    return assigned;
+}
+
 i32 ReadEntityAttributes(const XmlElement* element, i32 entity) {
     for (i32 i = 0; i < element->attributeCount; i++) {
         const XmlAttribute* a = &element->attributes[i];
         Entity* e = &Entities.records[entity];
         f32 value = 0.0f;
         if (XmlNameIs(a->name, "x") || XmlNameIs(a->name, "y") || XmlNameIs(a->name, "z")) {
-            if (!ParseFloat(a->value, -1, &value)) return 0;
+            if (!ReadNumber(element, a, &value)) return 0;
             char axis = a->name[0] | 0x20;
             e->position[axis - 'x'] = value;
         } else if (XmlNameIs(a->name, "yaw")) {
-            if (!ParseFloat(a->value, -1, &value)) return 0;
+            if (!ReadNumber(element, a, &value)) return 0;
             e->yaw = value * kDegreesToRadians;
         } else if (XmlNameIs(a->name, "pitch")) {
-            if (!ParseFloat(a->value, -1, &value)) return 0;
+            if (!ReadNumber(element, a, &value)) return 0;
             e->pitch = value * kDegreesToRadians;
         } else if (XmlNameIs(a->name, "model")) {
             ResourceHandle model = LoadModel(a->value);
@@ -56,13 +86,13 @@ i32 ReadLightAttributes(const XmlElement* element, Light* light) {
         f32 number = 0.0f;
         i32 whole = 0;
         if (XmlNameIs(a->name, "x") || XmlNameIs(a->name, "y") || XmlNameIs(a->name, "z")) {
-            if (!ParseFloat(a->value, -1, &number)) return 0;
+            if (!ReadNumber(element, a, &number)) return 0;
             light->position[(a->name[0] | 0x20) - 'x'] = number;
         } else if (XmlNameIs(a->name, "radius")) {
-            if (!ParseFloat(a->value, -1, &number)) return 0;
+            if (!ReadNumber(element, a, &number)) return 0;
             light->radius = number;
         } else if (XmlNameIs(a->name, "brightness")) {
-            if (!ParseFloat(a->value, -1, &number)) return 0;
+            if (!ReadNumber(element, a, &number)) return 0;
             light->intensity = number;
         } else if (XmlNameIs(a->name, "shadow")) {
             if (!ParseInt(a->value, -1, &whole)) return 0;
@@ -105,7 +135,7 @@ static i32 ReadPortal(const XmlElement* element, i32 area) {
         const XmlAttribute* a = &element->attributes[i];
         if (XmlNameIs(a->name, "points")) {
             f32* c = &p->corners[0][0];
-            if (ScanBounded(a->value, kAttributeScanLength, "%f,%f,%f %f,%f,%f %f,%f,%f %f,%f,%f",
+            if (ScanAttribute(element, a, "%f,%f,%f %f,%f,%f %f,%f,%f %f,%f,%f",
                             &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8], &c[9],
                             &c[10], &c[11]) != 12) {
                 ReleasePortal(index);
@@ -218,7 +248,7 @@ static i32 ReadRoomAttributes(const XmlElement* element, i32 area) {
     for (i32 i = 0; i < element->attributeCount; i++) {
         const XmlAttribute* a = &element->attributes[i];
         if (XmlNameIs(a->name, "box")) {
-            if (ScanBounded(a->value, kAttributeScanLength, "%f,%f,%f %f,%f,%f", &A->boxMin[0],
+            if (ScanAttribute(element, a, "%f,%f,%f %f,%f,%f", &A->boxMin[0],
                             &A->boxMin[1], &A->boxMin[2], &A->boxMax[0], &A->boxMax[1],
                             &A->boxMax[2]) != 6)
                 return 0;
@@ -296,7 +326,9 @@ static i32 ReadScene(const XmlDocument* document) {
 i32 LoadScene(const char* path) {
     XmlDocument document;
     if (!ReadXmlFile(&document, path)) return 0;
+    ScenePath = path;
     i32 ok = ReadScene(&document);
+    ScenePath = "scene.xml";
     FreeXmlDocument(&document);
     return ok;
 }

@@ -1,9 +1,11 @@
 // Buffered reading of the text data files: bytes, lines, content lines and section headers.
 #include "content/textreader.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/diagnostics.h"
 #include "app/strings.h"
 #include "platform/platform.h"
 
@@ -12,6 +14,9 @@ i32 OpenReader(FileReader* reader, i32 file, i32 capacity) {
     reader->position = -1;
     reader->length = capacity;
     reader->capacity = capacity;
+    reader->path = nullptr;
+    reader->lineNumber = 0;
+    reader->midLine = 0;
     reader->buffer = capacity > 0 ? (u8*)malloc((size_t)capacity) : nullptr;
     return reader->buffer ? 1 : 0;
 }
@@ -53,15 +58,35 @@ i32 ReadLine(FileReader* reader, char* destination, i32 capacity) {
         return 0;
     }
     i32 stored = 0;
+    if (!reader->midLine) reader->lineNumber++;
+    reader->midLine = 1;
     while (stored < capacity - 1) {
-        if (!Refill(reader)) break;
+        if (!Refill(reader)) {
+            reader->midLine = 0;
+            break;
+        }
         u8 c = reader->buffer[reader->position++];
-        if (c == '\n') break;
+        if (c == '\n') {
+            reader->midLine = 0;
+            break;
+        }
         destination[stored++] = (char)c;
     }
     destination[stored] = 0;
     if (stored > 0 && destination[stored - 1] == '\r') destination[stored - 1] = 0;
     return stored;
+}
+
+i32 ScanLine(const FileReader* reader, const char* line, const char* format, ...) {
+    NumberRefusal refusal;
+    va_list args;
+    va_start(args, format);
+    i32 assigned = ScanBoundedList(&refusal, line, -1, format, args);
+    va_end(args);
+    if (refusal.text[0])
+        LogError("%s line %d: %s %s", reader->path ? reader->path : "data file",
+                 reader->lineNumber, refusal.text, refusal.why);
+    return assigned;
 }
 
 i32 ReadContentLine(FileReader* reader, char* line, i32 capacity) {

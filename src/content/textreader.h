@@ -15,6 +15,9 @@ struct FileReader {
     i32 length;     // valid bytes in buffer (its capacity right after opening)
     u8* buffer;     // capacity bytes on the heap
     i32 capacity;   // size of buffer, the most one refill reads
+    const char* path;  // the file's name for messages; null when the caller gives none
+    i32 lineNumber;    // the file line of the last line read, from 1 (0 before the first)
+    i32 midLine;       // 1 when the last line read was cut: the next piece is the same line
 };
 
 // Buffer capacities of the readers.
@@ -36,6 +39,12 @@ i32 ReadBytes(FileReader* reader, void* destination, i32 size, i32 count);
 // Reads one line into destination (terminated); returns the bytes stored, counting a
 // dropped trailing carriage return.
 i32 ReadLine(FileReader* reader, char* destination, i32 capacity);
+
+// ScanBounded over a whole line of the file. When the scan refuses a number that its
+// destination cannot hold (NaN, infinity, an int past 32 bits), logs one line naming it,
+// "<path> line <n>: <number> is not a finite number" (or "does not fit in 32 bits"),
+// before the reader reports its own failure. Returns ScanBounded's count.
+i32 ScanLine(const FileReader* reader, const char* line, const char* format, ...);
 
 // The next line that is neither empty nor a comment: 1, or 0 at the end of the file.
 i32 ReadContentLine(FileReader* reader, char* line, i32 capacity);

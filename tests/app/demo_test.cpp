@@ -442,10 +442,10 @@ TEST(InputScript, MistakesNameTheirLine) {
         {"tap E\njump\n", "line 2: unknown command jump"},
         {"tap PAUSE\n", "line 1: unknown key PAUSE"},
         {"wait\n", "line 1: wait needs a duration"},
-        {"wait -1\n", "line 1: wait needs a duration"},
-        {"hold W\n", "line 1: hold needs a duration"},
-        {"look 1.5 0\n", "line 1: look needs whole pixels DX DY (at most 10000)"},
-        {"turn 0 1 1\n", "line 1: turn needs SECONDS DX DY"},
+        {"wait -1\n", "line 1: wait needs a duration -1"},
+        {"hold W\n", "line 1: hold needs a duration W"},
+        {"look 1.5 0\n", "line 1: look needs whole pixels DX DY (at most 10000) 1.5"},
+        {"turn 0 1 1\n", "line 1: turn needs SECONDS DX DY 0"},
         {"click twice\n", "line 1: unknown button twice"},
         {"down\n", "line 1: no key"},
         {"wait 90000\n", "line 1: runs past a day"},
@@ -457,6 +457,53 @@ TEST(InputScript, MistakesNameTheirLine) {
         EXPECT_STREQ(error, c.error);
         EXPECT_EQ(s.events, nullptr);
     }
+}
+
+// Numbers no command can take: NaN and infinity out of the digits, and finite values past
+// what a conversion to whole pixels or steps could hold. Each is refused on its line and
+// named; nothing is converted first.
+TEST(InputScript, NumbersOutOfRangeAreRefusedNamingThem) {
+    const std::string nan = "0." + std::string(40, '1');   // fraction and divisor overflow
+    const std::string inf = std::string(40, '9');           // the whole part overflows
+    const std::string e39 = "1" + std::string(39, '0');     // 1e39 written out
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"wait " + nan, "line 1: wait needs a duration " + nan},
+        {"wait " + inf, "line 1: wait needs a duration " + inf},
+        {"tap E\nhold -" + inf + " W", "line 2: hold needs a duration -" + inf},
+        {"hold " + e39 + " W", "line 1: hold needs a duration " + e39},
+        {"look 0 -3223220000", "line 1: look needs whole pixels DX DY (at most 10000) -3223220000"},
+        {"look 2147483648 0", "line 1: look needs whole pixels DX DY (at most 10000) 2147483648"},
+        {"look -2147483649 0", "line 1: look needs whole pixels DX DY (at most 10000) -2147483649"},
+        {"look 0 " + nan, "line 1: look needs whole pixels DX DY (at most 10000) " + nan},
+        {"turn " + nan + " 1 1", "line 1: turn needs SECONDS DX DY " + nan},
+        {"turn 1 " + inf + " 1", "line 1: turn needs SECONDS DX DY " + inf},
+        {"turn 1 1 -" + e39, "line 1: turn needs SECONDS DX DY -" + e39},
+        {"turn 1 1 2147483648", "line 1: turn needs SECONDS DX DY 2147483648"},
+        {"wheel " + nan, "line 1: wheel needs notches " + nan},
+        {"wheel -" + inf, "line 1: wheel needs notches -" + inf},
+        {"wheel 2147483648", "line 1: wheel needs notches 2147483648"},
+    };
+    for (const auto& c : cases) {
+        InputScript s;
+        char error[160] = "";
+        EXPECT_EQ(ParseInputScript(&s, c.text.c_str(), c.text.size(), error, sizeof error), 0) << c.text;
+        EXPECT_EQ(std::string(error), c.error);
+        EXPECT_EQ(s.events, nullptr);
+    }
+    // The limits themselves are whole pixels and notches a script may use.
+    const char* limits = "look -10000 10000\nwheel -100\nturn 3600 1000000 -1000000\n";
+    InputScript s;
+    char error[160] = "";
+    ASSERT_EQ(ParseInputScript(&s, limits, strlen(limits), error, sizeof error), 1) << error;
+    EXPECT_EQ(s.events[0].moveX, -10000);
+    EXPECT_EQ(s.events[0].moveY, 10000);
+    i64 sumX = 0;
+    for (i32 i = 2; i < s.count; i++) sumX += s.events[i].moveX;
+    EXPECT_EQ(sumX, 1000000);
+    FreeInputScript(&s);
 }
 
 // --- the main loop recorded and replayed --------------------------------------------------

@@ -155,6 +155,49 @@ TEST(LoadSettings, ValuesThatWouldStallTheMachineGiveTheDefault) {
     }
 }
 
+// A number too large for a float gives the default like any value that does not parse,
+// and is the one thing settings speak of: a line on standard error naming key and value.
+// A mouse sensitivity of huge magnitude, finite or not, would run the never-wrapped yaw to
+// infinity; it is refused the same way.
+TEST(LoadSettings, NumbersThatAreNotFiniteGiveTheDefaultWithALine) {
+    const std::string nan = "0." + std::string(40, '1');
+    const std::string inf = std::string(40, '9');
+    const std::string e39 = "1" + std::string(39, '0');
+    const char* notFinite = " is not a finite number; the default is used\n";
+    const char* outOfRange = " is out of range; the default is used\n";
+    const struct {
+        std::string line;   // KEY=VALUE
+        const char* said;   // after "<file>: KEY=VALUE"; "" when nothing is said
+        f32 GameSettings::*field;
+        f32 value;
+    } cases[] = {
+        {"MOUSE_SENSITIVITY_X=" + nan, notFinite, &GameSettings::mouseSensitivityX, 1.0f},
+        {"MOUSE_SENSITIVITY_X=" + inf, notFinite, &GameSettings::mouseSensitivityX, 1.0f},
+        {"MOUSE_SENSITIVITY_Y=-" + inf, notFinite, &GameSettings::mouseSensitivityY, 1.0f},
+        {"MOUSE_SENSITIVITY_Y=" + e39, notFinite, &GameSettings::mouseSensitivityY, 1.0f},
+        {"MOUSE_SENSITIVITY_X=3" + std::string(38, '0'), outOfRange, &GameSettings::mouseSensitivityX, 1.0f},
+        {"MOUSE_SENSITIVITY_Y=-1000.5", outOfRange, &GameSettings::mouseSensitivityY, 1.0f},
+        {"MOUSE_SENSITIVITY_X=1000", "", &GameSettings::mouseSensitivityX, 1000.0f},
+        {"MOUSE_SENSITIVITY_Y=-0.25", "", &GameSettings::mouseSensitivityY, -0.25f},
+        {"MOUSE_SENSITIVITY_X=fast", "", &GameSettings::mouseSensitivityX, 1.0f},  // silent as ever
+        {"SCREEN_SCALE=" + inf, notFinite, &GameSettings::screenScale, 1.0f},
+        {"AUDIO_VOLUME=" + nan, notFinite, &GameSettings::audioVolume, 1.0f},
+        {"FOV=-" + e39, notFinite, &GameSettings::fov, 90.0f},
+        {"FOV=" + std::string(38, '1'), "", &GameSettings::fov, 90.0f},  // finite: FOV's own range
+    };
+    for (const auto& c : cases) {
+        std::string path = WriteSettings(c.line + "\n");
+        Settings = {};
+        testing::internal::CaptureStderr();
+        LoadSettings(path.c_str());
+        std::string said = testing::internal::GetCapturedStderr();
+        std::remove(path.c_str());
+        EXPECT_EQ(Settings.*c.field, c.value) << c.line;
+        EXPECT_EQ(said, c.said[0] ? path + ": " + c.line + c.said : "") << c.line;
+    }
+    Settings = DefaultSettings();
+}
+
 TEST(LoadSettings, RenderThreadsTakesACountOrZero) {
     const struct {
         const char* file;
@@ -184,6 +227,25 @@ TEST(LoadSettings, AudioValuesAreAllOrNothing) {
     EXPECT_EQ(s.audioChannels, 2);
     EXPECT_EQ(s.audioBufferSize, 8192);
     EXPECT_EQ(s.audioBufferCount, 4);
+}
+
+// The scan refuses a number past 32 bits instead of wrapping it: all the key's numbers
+// take their defaults; the limits themselves are read.
+TEST(LoadSettings, AudioNumbersPast32BitsGiveTheDefaults) {
+    const struct {
+        const char* file;
+        i32 rate, bufferSize;
+    } cases[] = {
+        {"AUDIO_FORMAT=2147483647Hz 16bit 2ch\nAUDIO_BUFFER=-2147483648x4\n", 2147483647, (i32)0x80000000u},
+        {"AUDIO_FORMAT=2147483648Hz 16bit 2ch\nAUDIO_BUFFER=-2147483649x4\n", 44100, 8192},
+        {"AUDIO_FORMAT=4294987396Hz 16bit 2ch\nAUDIO_BUFFER=4294975488x4\n", 44100, 8192},
+    };
+    for (const auto& c : cases) {
+        GameSettings s = Load(c.file);
+        EXPECT_EQ(s.audioSampleRate, c.rate) << c.file;
+        EXPECT_EQ(s.audioBufferSize, c.bufferSize) << c.file;
+    }
+    Settings = DefaultSettings();
 }
 
 TEST(LoadSettings, ManyLinesGrowTheList) {

@@ -1,6 +1,8 @@
 // String helpers: bounded formatting and scanning, the number parsers and the split.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -42,6 +44,38 @@ TEST(ParseFloat, StepByStepSinglePrecision) {
     EXPECT_EQ(value, expected);
 }
 
+// Step by step in f32, 39 or more digits overflow: the whole part or the divisor becomes
+// infinity and the fraction NaN. Such a result is refused like a bad character, so no
+// reader ever sees NaN or infinity; FloatTextIsNotFinite tells these apart.
+TEST(ParseFloat, ResultsThatAreNotFiniteAreRefused) {
+    const std::string nan = "0." + std::string(40, '1');
+    const std::string inf = std::string(40, '9');
+    const std::string e39 = "1" + std::string(39, '0');
+    const std::string e38 = "1" + std::string(38, '0');  // 1e38 is still a float
+    const struct {
+        std::string text;
+        i32 ok;
+        i32 notFinite;
+    } cases[] = {
+        {nan, 0, 1},          {inf, 0, 1},        {"-" + inf, 0, 1},      {e39, 0, 1},
+        {"-" + e39, 0, 1},    {e38, 1, 0},        {"0." + std::string(38, '1'), 1, 0},
+        {"1x" + inf, 0, 0},   {"2.5", 1, 0},      {inf + " 1", 0, 1},
+    };
+    for (const auto& c : cases) {
+        f32 value = 123.0f;
+        EXPECT_EQ(ParseFloat(c.text.c_str(), -1, &value), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_TRUE(std::isfinite(value)) << c.text;
+        else
+            EXPECT_EQ(value, 123.0f) << "failure must not write: " << c.text;
+        EXPECT_EQ(FloatTextIsNotFinite(c.text.c_str(), -1), c.notFinite) << c.text;
+    }
+    // The length still ends the number: the first 38 digits are a float.
+    f32 value = 0;
+    EXPECT_EQ(ParseFloat(inf.c_str(), 38, &value), 1);
+    EXPECT_FLOAT_EQ(value, 1e38f);
+}
+
 // --- ParseInt -----------------------------------------------------------------------------
 
 struct IntCase {
@@ -56,6 +90,8 @@ TEST(ParseInt, Cases) {
         {"640x", 3, 1, 640},  {"640x", -1, 0, 0},  {"-12", -1, 1, -12},  {"", -1, 1, 0},
         {"60 fps", -1, 1, 60}, {"60fps", -1, 0, 0}, {"1.5", -1, 0, 0},    {" 60", -1, 1, 0},
         {"+5", -1, 0, 0},      {"4294967297", -1, 1, 1},  // wraps in 32 bits
+        {"2147483647", -1, 1, 2147483647},    {"-2147483648", -1, 1, (i32)0x80000000u},
+        {"2147483648", -1, 1, (i32)0x80000000u}, {"-2147483649", -1, 1, 2147483647},
     };
     for (const IntCase& c : cases) {
         i32 value = 777;
@@ -191,6 +227,63 @@ TEST(ScanBounded, LongNumberTokensAreReadWhole) {
     // A field width still limits what is read.
     EXPECT_EQ(ScanBounded(cut.c_str(), -1, "%80d", &a), 1);
     EXPECT_EQ(a, 3);
+}
+
+// Unlike the standard scan, a number its destination cannot hold stops the scan like a
+// matching failure, and ScanBoundedList says which one and why.
+static i32 ScanNaming(NumberRefusal* refusal, const char* text, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    i32 n = ScanBoundedList(refusal, text, -1, format, args);
+    va_end(args);
+    return n;
+}
+
+TEST(ScanBounded, NumbersTheirDestinationCannotHoldAreRefused) {
+    const std::string inf = std::string(40, '9');
+    const std::string e39 = "1" + std::string(39, '0');
+    const char* notFinite = "is not a finite number";
+    const char* tooWide = "does not fit in 32 bits";
+    const struct {
+        std::string text;
+        const char* format;
+        i32 assigned;
+        std::string refused;  // the number as named; "" when none is refused
+        const char* why;
+    } cases[] = {
+        {"1 nan 2", "%f %f %f", 1, "nan", notFinite},
+        {"inf 1", "%f %f", 0, "inf", notFinite},
+        {"1 -infinity", "%f %f", 1, "-infinity", notFinite},
+        {"1e39", "%f", 0, "1e39", notFinite},
+        {e39 + " 1", "%f %f", 0, e39, notFinite},
+        {"-" + inf, "%f", 0, "-" + inf, notFinite},
+        {"0." + std::string(40, '1'), "%f", 1, "", nullptr},  // strtof reads it finely
+        {"3.4e38", "%f", 1, "", nullptr},
+        {"2147483647 -2147483648", "%d %d", 2, "", nullptr},
+        {"7 2147483648", "%d %d", 1, "2147483648", tooWide},
+        {"-2147483649 7", "%d %d", 0, "-2147483649", tooWide},
+        {"4294967297", "%d", 0, "4294967297", tooWide},
+        {"1 " + inf, "%d %d", 1, inf, tooWide},
+        {std::string(60, '9'), "%d", 0, std::string(47, '9'), tooWide},  // named cut to fit
+    };
+    for (const auto& c : cases) {
+        f32 f[3] = {};
+        i32 d[2] = {};
+        NumberRefusal refusal;
+        bool floats = c.format[1] == 'f';
+        i32 n = floats ? ScanNaming(&refusal, c.text.c_str(), c.format, &f[0], &f[1], &f[2])
+                       : ScanNaming(&refusal, c.text.c_str(), c.format, &d[0], &d[1]);
+        EXPECT_EQ(n, c.assigned) << c.text;
+        EXPECT_EQ(floats ? ScanBounded(c.text.c_str(), -1, c.format, &f[0], &f[1], &f[2])
+                         : ScanBounded(c.text.c_str(), -1, c.format, &d[0], &d[1]),
+                  c.assigned)
+            << c.text;
+        for (f32 v : f) EXPECT_TRUE(std::isfinite(v)) << c.text;
+        EXPECT_EQ(std::string(refusal.text), c.refused) << c.text;
+        if (c.why) {
+            EXPECT_STREQ(refusal.why, c.why) << c.text;
+        }
+    }
 }
 
 TEST(ScanBounded, StringTooLongForItsDestinationFails) {

@@ -80,6 +80,40 @@ TEST_F(Animations_, FailuresNameTheFileAndTheReason) {
     }
 }
 
+// Times and poses that a float cannot hold fail their frame, after a line naming the
+// file, the line and the number.
+TEST_F(Animations_, NumbersThatAreNotFiniteAreRefusedAndNamed) {
+    const std::string inf = std::string(40, '9'), e39 = "1" + std::string(39, '0');
+    const std::string head = "BONES 1\nFRAMES 1\nHIERARCHY -1\n";
+    struct Case {
+        std::string text;
+        i32 line;
+        std::string number;
+        const char* reason;
+    } cases[] = {
+        {head + "nan\n0 0 0 0 0 0 1\n", 4, "nan", "time of frame 0 is not a number"},
+        {head + inf + "\n0 0 0 0 0 0 1\n", 4, inf, "time of frame 0 is not a number"},
+        {head + "0\n0 0 0 0 0 0 -" + inf + "\n", 5, "-" + inf, "pose of bone 0 in frame 0 is not seven numbers"},
+        {head + "0\n0 " + e39 + " 0 0 0 0 1\n", 5, e39, "pose of bone 0 in frame 0 is not seven numbers"},
+        {head + "0\n0 0 0 0 0 0 1e39\n", 5, "1e39", "pose of bone 0 in frame 0 is not seven numbers"},
+    };
+    for (const Case& c : cases) {
+        Animation a = {};
+        LastErrorText[0] = 0;
+        EXPECT_EQ(Read(c.text, &a), 0) << c.text;
+        EXPECT_EQ(Errors(), std::string("Animation file \"gloamwick_data/animations/a.txt\": ") + c.reason +
+                                "\ngloamwick_data/animations/a.txt line " + std::to_string(c.line) + ": " +
+                                c.number + " is not a finite number\n")
+            << c.text;
+    }
+    // The parents are ParseInt's, which wraps: past 32 bits is a bone index like any other.
+    Animation a = {};
+    LastErrorText[0] = 0;
+    EXPECT_EQ(Read("BONES 1\nFRAMES 0\nHIERARCHY 4294967295\n", &a), 1);
+    EXPECT_EQ(a.parents[0], -1);
+    FreeAnimation(&a);
+}
+
 TEST_F(Animations_, KeysThatCannotBeSampledAreMarked) {
     struct Case {
         const char* text;
@@ -164,6 +198,36 @@ TEST_F(Bsp_, FailuresLeaveTheTreeEmptyAndNameTheReason) {
         EXPECT_EQ(tree.nodeCount, 0) << c.text;
         EXPECT_EQ(tree.nodes, nullptr) << c.text;
         EXPECT_EQ(Errors(), std::string("BSP file \"gloamwick_data/world.bsp\": ") + c.reason + "\n")
+            << c.text;
+    }
+    // Numbers their fields cannot hold: refused, and named on a line of their own.
+    const std::string inf = std::string(40, '9'), e39 = "1" + std::string(39, '0');
+    const struct {
+        std::string text;
+        const char* reason;
+        const char* named;
+    } refused[] = {
+        {"PLANES 1\nNODES 1\n1 0 0 " + inf + "\n0 0 0\n", "plane 0 is not four numbers",
+         "line 3: 9999999999999999999999999999999999999999 is not a finite number"},
+        {"PLANES 1\nNODES 1\n-" + inf + " 0 0 0\n0 0 0\n", "plane 0 is not four numbers",
+         "line 3: -9999999999999999999999999999999999999999 is not a finite number"},
+        {"PLANES 1\nNODES 1\n1 NaN 0 0\n0 0 0\n", "plane 0 is not four numbers",
+         "line 3: NaN is not a finite number"},
+        {"PLANES 1\nNODES 1\n1 0 " + e39 + " 0\n0 0 0\n", "plane 0 is not four numbers",
+         "line 3: 1000000000000000000000000000000000000000 is not a finite number"},
+        {"PLANES 1\nNODES 1\n1 0 0 0\n4294967296 0 0\n", "node 0 is not three integers",
+         "line 4: 4294967296 does not fit in 32 bits"},
+        {"PLANES 1\nNODES 1\n1 0 0 0\n0 2147483648 0\n", "node 0 is not three integers",
+         "line 4: 2147483648 does not fit in 32 bits"},
+        {"PLANES 1\nNODES 1\n1 0 0 0\n0 0 -2147483649\n", "node 0 is not three integers",
+         "line 4: -2147483649 does not fit in 32 bits"},
+    };
+    for (const auto& c : refused) {
+        LastErrorText[0] = 0;
+        EXPECT_EQ(Read(c.text), 0) << c.text;
+        EXPECT_EQ(tree.nodes, nullptr) << c.text;
+        EXPECT_EQ(Errors(), std::string("BSP file \"gloamwick_data/world.bsp\": ") + c.reason +
+                                "\ngloamwick_data/world.bsp " + c.named + "\n")
             << c.text;
     }
     LastErrorText[0] = 0;
@@ -253,6 +317,22 @@ TEST_F(Fonts_, FailuresNameTheFileAndTheReason) {
     Font f = {};
     EXPECT_EQ(LoadFont(&f, "gloamwick_data/fonts/none.fnt"), 0);
     EXPECT_EQ(Errors(), "Font file \"gloamwick_data/fonts/none.fnt\": cannot be opened\n");
+}
+
+// A glyph number past 32 bits is refused by the scan, not wrapped into its field.
+TEST_F(Fonts_, GlyphNumbersPast32BitsFailTheFont) {
+    const char* lines[] = {"65 4294967296 0 8 12 0 2 9\n", "65 0 0 8 12 0 2 -2147483649\n",
+                           "2147483648 0 0 8 12 0 2 9\n"};
+    for (const char* line : lines) {
+        LastErrorText[0] = 0;
+        EXPECT_EQ(Read(std::string("IMAGE atlas.png\nSIZE 14\n") + line), 0) << line;
+        EXPECT_EQ(Errors(), "Font file \"gloamwick_data/fonts/f.fnt\": glyph line 1 is not eight integers\n")
+            << line;
+        free(font.pixels);
+        free(font.blendMap);
+        font = {};
+    }
+    EXPECT_EQ(Read("IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 9\n"), 1);
 }
 
 }  // namespace

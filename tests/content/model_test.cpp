@@ -193,6 +193,45 @@ TEST_F(Models_, HeaderAndLineFailures) {
     }
 }
 
+// A number that its field cannot hold fails its block as any malformed line does, and a
+// line before the block's message names the file, the line and the number.
+TEST_F(Models_, NumbersTheirFieldsCannotHoldAreRefusedAndNamed) {
+    const std::string nan = "nan", inf = std::string(40, '9'), e39 = "1" + std::string(39, '0');
+    const std::string tri = "0 1 2\n", pts = "0 0 0\n1 0 0\n0 1 0\n";
+    struct Case {
+        std::string text;
+        i32 line;             // the file line that holds the number
+        std::string number;
+        const char* why;
+        const char* block;
+    } cases[] = {
+        {Headers(0, 0, 0, 1, 3, 0, 0) + tri + "0 0 0\n1 " + nan + " 0\n0 1 0\n", 10, nan, "is not a finite number", "points"},
+        {Headers(0, 0, 0, 1, 3, 0, 0) + tri + "0 0 " + inf + "\n" + pts, 9, inf, "is not a finite number", "points"},
+        {Headers(0, 0, 0, 1, 3, 0, 0) + tri + "-" + inf + " 0 0\n" + pts, 9, "-" + inf, "is not a finite number", "points"},
+        {Headers(0, 0, 0, 1, 3, 0, 0) + tri + "# x\n\r\n" + e39 + " 0 0\n" + pts, 11, e39, "is not a finite number", "points"},
+        {Headers(0, 0, 0, 1, 3, 0, 0) + "0 1 2147483648\n" + pts, 8, "2147483648", "does not fit in 32 bits", "triangles"},
+        {Headers(0, 0, 0, 1, 3, 0, 0) + "-2147483649 1 2\n" + pts, 8, "-2147483649", "does not fit in 32 bits", "triangles"},
+        {Headers(1, 0, 0, 1, 3, 0, 0) + "Missing 0 4294967297\n" + tri + pts, 8, "4294967297", "does not fit in 32 bits", "subsets"},
+        {Headers(1, 0, 0, 1, 3, 1, 0) + "Missing 0 1\n" + tri + pts + "inf 0\n0 0 0\n", 13, "inf", "is not a finite number", "uvs"},
+        {Headers(0, 0, 0, 1, 3, 0, 1) + tri + pts + "0 " + inf + " 0 0 0\n0 1\n0 1\n0 1\n", 12, inf, "is not a finite number", "weights"},
+        {Headers(0, 0, 0, 1, 3, 0, 1) + tri + pts + "0 1 0 0 0\n0 2147483648\n0 1\n0 1\n", 13, "2147483648", "does not fit in 32 bits", "weights"},
+    };
+    for (const Case& c : cases) {
+        LastErrorText[0] = 0;
+        Model m = {};
+        EXPECT_EQ(Read(c.text, &m), 0) << c.text;
+        EXPECT_EQ(Errors(), std::string("Error reading ") + c.block + "\ngloamwick_data/models/m.txt line " +
+                                std::to_string(c.line) + ": " + c.number + " " + c.why + "\n")
+            << c.text;
+        EXPECT_EQ(m.positions, nullptr);
+    }
+    // The limits of i32 themselves scan; here they only fail the index check, unnamed.
+    LastErrorText[0] = 0;
+    Model m = {};
+    EXPECT_EQ(Read(Headers(0, 0, 0, 1, 3, 0, 0) + "0 2147483647 -2147483648\n" + pts, &m), 0);
+    EXPECT_EQ(Errors(), "Error reading triangles\n");
+}
+
 TEST_F(Models_, HeaderWithTrailingWordsIsAccepted) {
     Model m = {};
     ASSERT_EQ(Read("SUBSETS 0 groups\nCOLLIDERS 0\nOCCLUDERS 0\nTRIANGLES 0\nPOINTS 0\nUVS 0\nWEIGHTS 0\n", &m), 1);

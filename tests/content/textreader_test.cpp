@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/diagnostics.h"
 #include "content/textreader.h"
 #include "platform/platform.h"
 #include "../support/temp_files.h"
@@ -106,6 +107,11 @@ TEST(ReadSectionHeader, Cases) {
         {" POINTS 4\n", "POINTS ", 0, 0},
         {"subsets 3\n", "SUBSETS ", 0, 0},
         {"", "SUBSETS ", 0, 0},
+        // Counts are ParseInt's, which wraps in 32 bits by its rule (the readers bound them).
+        {"POINTS 2147483647\n", "POINTS ", 1, 2147483647},
+        {"POINTS 2147483648\n", "POINTS ", 1, (i32)0x80000000u},
+        {"POINTS -2147483649\n", "POINTS ", 1, 2147483647},
+        {"POINTS 4294967297\n", "POINTS ", 1, 1},
     };
     for (const Case& c : cases) {
         ReaderFixture f(c.file);
@@ -116,4 +122,52 @@ TEST(ReadSectionHeader, Cases) {
             EXPECT_EQ(count, c.count) << c.file;
         }
     }
+}
+
+// Messages name file lines: a piece of a long line belongs to the line it was cut from,
+// and skipped comments and blank lines are counted.
+TEST(ReadContentLine, CountsTheLinesOfTheFile) {
+    ReaderFixture f("# c\r\n\r\n" + std::string(250, 'q') + "\nfour\r\n#\nsix", 7);
+    char line[200];
+    const i32 expected[] = {3, 3, 4, 6};
+    for (i32 n : expected) {
+        EXPECT_EQ(ReadContentLine(&f.reader, line, 200), 1);
+        EXPECT_EQ(f.reader.lineNumber, n) << line;
+    }
+    EXPECT_STREQ(line, "six");
+    EXPECT_EQ(ReadContentLine(&f.reader, line, 200), 0);
+}
+
+// ScanLine is ScanBounded over a line, naming a refused number with the file and line.
+TEST(ScanLine, NamesARefusedNumberWithItsFileAndLine) {
+    char kept[sizeof LastErrorText];
+    memcpy(kept, LastErrorText, sizeof kept);
+    ReaderFixture f("1 2\n");
+    f.reader.path = "data/x.txt";
+    f.reader.lineNumber = 12;
+    const struct {
+        const char* line;
+        const char* format;
+        i32 assigned;
+        const char* said;
+    } cases[] = {
+        {"1.5 -2", "%f %f", 2, ""},
+        {"1.5 inf", "%f %f", 1, "data/x.txt line 12: inf is not a finite number\n"},
+        {"-nan 0", "%f %f", 0, "data/x.txt line 12: -nan is not a finite number\n"},
+        {"1e39", "%f", 0, "data/x.txt line 12: 1e39 is not a finite number\n"},
+        {"2147483647 -2147483648", "%d %d", 2, ""},
+        {"2147483648", "%d", 0, "data/x.txt line 12: 2147483648 does not fit in 32 bits\n"},
+        {"5 -2147483649", "%d %d", 1, "data/x.txt line 12: -2147483649 does not fit in 32 bits\n"},
+        {"x 1", "%d %d", 0, ""},  // an ordinary mismatch says nothing
+    };
+    for (const auto& c : cases) {
+        f32 x[2] = {};
+        i32 d[2] = {};
+        testing::internal::CaptureStderr();
+        i32 n = c.format[1] == 'f' ? ScanLine(&f.reader, c.line, c.format, &x[0], &x[1])
+                                   : ScanLine(&f.reader, c.line, c.format, &d[0], &d[1]);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.line;
+        EXPECT_EQ(n, c.assigned) << c.line;
+    }
+    memcpy(LastErrorText, kept, sizeof kept);
 }

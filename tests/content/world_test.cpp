@@ -142,6 +142,36 @@ TEST_F(World, SceneFailureMessages) {
     }
 }
 
+// A number attribute that a float cannot hold fails the scene like one that does not
+// parse, after a line naming the file, the element, the attribute and the number.
+TEST_F(World, NumbersThatAreNotFiniteAreRefusedAndNamed) {
+    const std::string nan = "0." + std::string(40, '1'), inf = std::string(40, '9');
+    const std::string e39 = "1" + std::string(39, '0');
+    struct Case {
+        std::string element;  // inside the scene
+        std::string named;    // after "gloamwick_data/scene.xml: "
+    } cases[] = {
+        {"<object x=\"" + nan + "\"/>", "<object x=\"" + nan + "\">: " + nan},
+        {"<static model=\"box.txt\" yaw=\"" + inf + "\"/>", "<static yaw=\"" + inf + "\">: " + inf},
+        {"<object pitch=\"-" + inf + "\"/>", "<object pitch=\"-" + inf + "\">: -" + inf},
+        {"<light radius=\"" + e39 + "\"/>", "<light radius=\"" + e39 + "\">: " + e39},
+        {"<light flicker=\"1\" brightness=\"-" + e39 + "\"/>", "<light brightness=\"-" + e39 + "\">: -" + e39},
+        {"<portal points=\"0,0,0 1,0,0 1,1,0 0,nan,0\"/>", "<portal points=\"0,0,0 1,0,0 1,1,0 0,nan,0\">: nan"},
+        {"<room bsp_node=\"0\" box=\"0,0,0 1," + e39 + ",1\"/>", "<room box=\"0,0,0 1," + e39 + ",1\">: " + e39},
+    };
+    for (const Case& c : cases) {
+        LastErrorText[0] = 0;
+        EXPECT_EQ(Scene("<scene bsp=\"world.bsp\">" + c.element + "</scene>"), 0) << c.element;
+        EXPECT_EQ(Errors(), "gloamwick_data/scene.xml: " + c.named + " is not a finite number\n") << c.element;
+    }
+    // Ints are ParseInt's, which wraps by its rule: a lock past 32 bits is a lock number.
+    LastErrorText[0] = 0;
+    EXPECT_EQ(Scene("<scene bsp=\"world.bsp\"><light flicker=\"4294967297\" radius=\"" +
+                    std::string(38, '1') + "\"/></scene>"),
+              1);
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(World, StaticsComeFirstAndNestedRoomsAfterTheirParent) {
     ASSERT_EQ(Scene("<scene bsp=\"world.bsp\" box=\"-10,-10,-10 10,10,10\">"
                     "<object model=\"box.txt\" x=\"3\"/>"

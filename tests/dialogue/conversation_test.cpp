@@ -249,7 +249,9 @@ TEST_F(Conversations, RandomComesFromTheClock) {
         {0.5f, "random(-10, 0)", "-5"},
         {0.75f, "random(2.5, 4.5)", "4"},
         {0.5f, "random(x, 10)", "5"},  // an unreadable number is 0
-        {0.5f, "random(0, 99999999999999999999999999999999999999999)", "2147483647"},
+        // Too large for a float: refused like any unreadable number, so 0.
+        {0.5f, "random(0, 99999999999999999999999999999999999999999)", "0"},
+        {0.5f, "random(0, 9999999999)", "2147483647"},  // finite, clamped to i32
     };
     for (const RandomCase& c : cases) {
         GameTime = c.gameTime;

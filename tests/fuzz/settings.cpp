@@ -1,6 +1,8 @@
 // Fuzz target: the settings reader over arbitrary file contents.
 #include <stdint.h>
 
+#include <cmath>
+
 #include "app/settings.h"
 #include "support/fuzz_files.h"
 
@@ -11,5 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever the file held, every setting has a value and the reader's result is final.
     volatile i32 sink = Settings.fps + Settings.ups + Settings.screenWidth + Settings.audioBufferCount;
     (void)sink;
+    // No float setting is ever NaN or infinite, whatever digits the file held.
+    const f32 floats[] = {Settings.screenScale, Settings.mouseSensitivityX, Settings.mouseSensitivityY,
+                          Settings.audioVolume, Settings.fov};
+    for (f32 v : floats)
+        if (!std::isfinite(v)) __builtin_trap();
     return 0;
 }
