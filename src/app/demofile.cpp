@@ -281,8 +281,11 @@ static i32 TakeChanges(Cursor* c, DemoEvent* e) {
         }
     }
     if ((e->mask & 2) && (!TakeF32(c, &e->wheel) || !isfinite(e->wheel))) return 0;
+    // A frame's mouse movement is a few screens at most; a larger one could only turn the
+    // view toward infinity.
     if ((e->mask & 4) && (!TakeF32(c, &e->delta[0]) || !TakeF32(c, &e->delta[1]) ||
-                          !isfinite(e->delta[0]) || !isfinite(e->delta[1])))
+                          !(fabsf(e->delta[0]) <= kDemoMaxMouseDelta) ||
+                          !(fabsf(e->delta[1]) <= kDemoMaxMouseDelta)))
         return 0;
     if ((e->mask & 8) && (!TakeI32(c, &e->pointer[0]) || !TakeI32(c, &e->pointer[1]))) return 0;
     return 1;

@@ -31,6 +31,8 @@ constexpr u8 kDemoMagic[8] = {'G', 'W', 'D', 'E', 'M', 'O', '\r', '\n'};
 // A demo holds at most a day of play and this many bytes.
 constexpr f64 kDemoMaxSeconds = 86400.0;
 constexpr size_t kDemoMaxBytes = (size_t)256 << 20;
+// The largest mouse movement of one frame a demo may hold, in pixels either way.
+constexpr f32 kDemoMaxMouseDelta = 1000000.0f;
 
 enum : u8 { kDemoPass = 'P', kDemoTick = 'T', kDemoFrame = 'F', kDemoEnd = 'E' };
 

@@ -159,6 +159,17 @@ void PutF64At(std::vector<u8>& b, size_t at, f64 v) {
     for (i32 i = 0; i < 8; i++) b[at + i] = (u8)(bits >> (8 * i));
 }
 
+// Replaces the sample's one mouse movement (-12.0f) and reseals the demo.
+void SetDeltaX(std::vector<u8>& b, f32 value) {
+    const u8 minusTwelve[4] = {0x00, 0x00, 0x40, 0xC1};
+    for (size_t at = kFirstRecord; at + 4 <= b.size(); at++)
+        if (memcmp(&b[at], minusTwelve, 4) == 0) {
+            memcpy(&b[at], &value, 4);
+            break;
+        }
+    Reseal(b);
+}
+
 const BadDemo kBadDemos[] = {
     {"empty", [](std::vector<u8>& b) { b.clear(); }, "not a Gloamwick demo"},
     {"another kind of file", [](std::vector<u8>& b) { memcpy(b.data(), "\x89PNG\r\n\x1a\n", 8); },
@@ -188,6 +199,10 @@ const BadDemo kBadDemos[] = {
              if (b[at] == 'P') { PutF64At(b, at + 1, 90001.0); break; }
          Reseal(b); },
      "longer than a demo may be (24 hours of play)"},
+    // The frame's mouse movement, -12 in the sample, made NaN, infinite or huge.
+    {"a mouse movement that is no number", [](std::vector<u8>& b) { SetDeltaX(b, 0.0f / 0.0f); }, "damaged (a bad record"},
+    {"an infinite mouse movement", [](std::vector<u8>& b) { SetDeltaX(b, -1.0f / 0.0f); }, "damaged (a bad record"},
+    {"a mouse movement past any screen", [](std::vector<u8>& b) { SetDeltaX(b, 1e7f); }, "damaged (a bad record"},
     {"a KeyState the game never has", [](std::vector<u8>& b) { b[kFirstRecord + 9 + 5] = 7; Reseal(b); },
      "damaged (a bad record at byte 81)"},
     {"counts that do not match", [](std::vector<u8>& b) { b[b.size() - 16] += 1; Reseal(b); },
