@@ -19,7 +19,7 @@
 //   on, runs 2^d blocks for d levels. A legal script stays far below it: a run passes each
 //   line of a block once for each time the block is entered, so reaching 1,048,576 would
 //   take 1,024 jumps each into a block of 1,024 lines, in a run that still shows no more
-//   than 4095 bytes and 8 answers. A visit no longer searches the file for a label (the
+//   than 4095 bytes and 8 answers. A visit does not search the file for a label (the
 //   labels are found at load), so the bound also bounds the run's time.
 #include <cstring>
 
@@ -58,7 +58,7 @@ bool BeginsWith(LineText t, const char* prefix) {
 
 bool IsHeader(LineText t) { return t.length > 0 && t.text[t.length - 1] == ':'; }
 
-// 1 when the block of this header is running at depth or below.
+// Whether the block of this header is running, at depth or below.
 bool Running(i32 header, i32 depth) {
     for (i32 d = 0; d <= depth; d++)
         if (RunStack[d] == header) return true;

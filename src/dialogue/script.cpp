@@ -8,8 +8,8 @@
 // NUL byte is refused: the scripts are text.
 //
 // Jump targets are found once here. A jump runs the first header (from line 0) whose
-// content begins with the jump's name; searching the file at every jump a run visits costs
-// lines x jumps, which cut long legal scripts short under the run's bound. Sorted by
+// content begins with the jump's name; searching the file at every jump a run visits would
+// cost lines x jumps, enough for the run's bound to cut long legal scripts short. Sorted by
 // content, the headers beginning with a name are one range, and a tree of minima over the
 // sorted order gives the first of them by line: O(log headers) compares per jump.
 #include "dialogue/script.h"
