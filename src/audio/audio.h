@@ -15,7 +15,8 @@
 struct Voice {
     ResourceHandle sound;  // into the sound table; -1 is never mixed
     i32 active;            // 1 while running
-    f64 start;             // the mixer clock when the voice was started
+    i32 started;           // 0 until the first mix that plays the voice has set start
+    f64 start;             // the mixer clock of the first buffer the voice is heard in
 };
 
 // Grows by kVoiceListStep voices at a time and never shrinks.
@@ -62,8 +63,8 @@ void OnBufferDone(i32 bufferIndex);
 // Holds the audio lock for the whole mix.
 void MixBuffer(i16* buffer, i32 frameCount);
 
-// Starts a one-shot sound from the current mixer clock: reuses the first free voice or
-// appends one, growing the list by 10. Returns 1, or 0 when the list could not grow (the
+// Starts a one-shot sound at the first frame of the next buffer mixed: reuses the first
+// free voice or appends one, growing the list by 10. Returns 1, or 0 when the list could not grow (the
 // sound is then not played). Game thread; callers may ignore the result.
 i32 StartSound(ResourceHandle sound);
 

@@ -7,9 +7,16 @@
 //   -32768.
 //
 // Resampling is nearest-lower-frame: output frame j of a voice plays source frame
-// base + trunc(j x source rate / output rate), base = trunc((clock - start) x source rate).
-// The position is derived afresh from the clock in every buffer, so voices never drift;
-// a voice started between two mixes is first heard one buffer into its sound.
+// base + trunc(j x source rate / output rate), base = trunc((clock - start) x source rate),
+// the base worked out in whole output frames so that no rounding moves it. The position is
+// derived afresh from the clock in every buffer, so voices never drift.
+//
+// A voice starts at the first frame of the next buffer mixed: StartSound leaves its start
+// unset and the first mix that plays it sets start to that mix's clock, under the audio
+// lock, so it is heard from source frame 0. The clock read at StartSound belongs to the
+// buffer already playing, and stamping it would skip that buffer (about 46 ms with the
+// defaults, the onset of every footstep); stamping it plus one buffer would race with the
+// audio thread, which stores the next clock before it takes the lock to mix.
 //
 // Volume scales every sample (any value, truncated toward zero). A scaled sample is
 // clamped to the 16-bit range before it is added, and the additions saturate at -32768 and
@@ -19,6 +26,7 @@
 // Traps: the voice list may be grown by the game thread at any time, so the whole mix
 // runs under the audio lock. A voice whose sound has no frames ends at once; a layout other
 // than 8/16 bits and 1/2 channels plays silence for its length.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,10 +72,19 @@ static void MixVoice(Voice* voice, i16* buffer, i32 frameCount, f64 clock, f32 v
         voice->active = 0;
         return;
     }
-    if (frameCount == 0) return;
+    if (frameCount == 0 || Audio.sampleRate <= 0) return;
+    if (!voice->started) {
+        voice->start = clock;
+        voice->started = 1;
+    }
 
-    f64 elapsed = clock - voice->start;
-    i64 base = (i64)(elapsed * (f64)sound->sampleRate);
+    // Both clocks are whole output frames over the output rate, so rounding gets the frames
+    // back exactly and the base is worked out in integers: (clock - start) x rate in doubles
+    // falls just short of a whole frame about a third of the time at 44100 Hz, which would
+    // repeat a frame at the seam between two buffers.
+    i64 out = Audio.sampleRate;
+    i64 elapsed = llround(clock * (f64)out) - llround(voice->start * (f64)out);
+    i64 base = elapsed / out * sound->sampleRate + elapsed % out * sound->sampleRate / out;
     f64 step = (f64)sound->sampleRate / (f64)Audio.sampleRate;
     i32 layout = sound->bitsPerSample * 10 + sound->channels;
     i32 stereoOut = Audio.channels == 2;
@@ -124,10 +141,10 @@ void MixBuffer(i16* buffer, i32 frameCount) {
     PlatformAudioUnlock();
 }
 
+// The start is left to the first mix that plays the voice (started 0).
 static void SetUpVoice(Voice* voice, ResourceHandle sound) {
     memset(voice, 0, sizeof *voice);
     voice->sound = sound;
-    voice->start = MixerClock.load(std::memory_order_relaxed);
     voice->active = 1;  // last: the voice is complete before it can be mixed
 }
 

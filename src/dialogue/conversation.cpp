@@ -5,10 +5,22 @@
 // deeper lines belong to nested blocks, a shallower one ends it. Running the top level or
 // an answer's block gathers the texts (joined by line feeds, at most 4095 bytes, cut at a
 // character boundary) and at most 8 answers; further answers are not offered. A jump runs
-// a label's block like a call. Blocks nest at most kMaxRunDepth deep (a jump back into a
-// running block would otherwise never end) and a run visits or searches at most
-// kMaxRunSteps lines (jumps that branch would otherwise take exponential time); a block
-// beyond the depth is not entered, and a run out of steps stops where it is.
+// a label's block like a call; its label was found when the script was loaded.
+//
+// Guards, for scripts that would never finish:
+// - A jump to a label whose block is still running in this run (it is on the run's stack
+//   of blocks) is not entered, and the block goes on with its next line: such a jump
+//   would repeat without end.
+// - Blocks nest at most kMaxRunDepth deep (jumps and conditions included); a block beyond
+//   the depth is not entered.
+// - One run visits at most kMaxRunLines lines (each line a block's loop passes counts,
+//   those of nested blocks it skips too) and then stops where it is. Without cycles, only
+//   jumps that branch need it: a label that jumps twice to a label that jumps twice, and so
+//   on, runs 2^d blocks for d levels. A legal script stays far below it: a run passes each
+//   line of a block once for each time the block is entered, so reaching 1,048,576 would
+//   take 1,024 jumps each into a block of 1,024 lines, in a run that still shows no more
+//   than 4095 bytes and 8 answers. A visit does not search the file for a label (the
+//   labels are found at load), so the bound also bounds the run's time.
 #include <cstring>
 
 #include "app/clock.h"
@@ -22,8 +34,10 @@ const f32 kPhaseDurations[3] = {0.2f, 0.0f, 0.25f};
 
 namespace {
 
-// The run in progress: lines visited, stopped when out of steps, text cut when full.
-i32 RunSteps;
+// The run in progress: lines visited, the headers of the blocks running (-1 the top
+// level), stopped when out of lines, text cut when full.
+i32 RunLines;
+i32 RunStack[kMaxRunDepth];
 bool RunStopped;
 bool TextFull;
 
@@ -44,18 +58,11 @@ bool BeginsWith(LineText t, const char* prefix) {
 
 bool IsHeader(LineText t) { return t.length > 0 && t.text[t.length - 1] == ':'; }
 
-// The first header (from line 0) that begins with the jump's name, or -1. The lines
-// searched count toward the run's steps.
-i32 FindLabel(const DialogueScript* script, const char* name, i32 length) {
-    for (i32 i = 0; i < script->lineCount; i++) {
-        if (++RunSteps > kMaxRunSteps) {
-            RunStopped = true;
-            return -1;
-        }
-        LineText t = Content(script, i);
-        if (IsHeader(t) && t.length >= length && memcmp(t.text, name, (size_t)length) == 0) return i;
-    }
-    return -1;
+// Whether the block of this header is running, at depth or below.
+bool Running(i32 header, i32 depth) {
+    for (i32 d = 0; d <= depth; d++)
+        if (RunStack[d] == header) return true;
+    return false;
 }
 
 void AppendText(const DialogueScript* script, i32 line) {
@@ -82,10 +89,11 @@ void RunBlock(const DialogueScript* script, i32 header, i32 depth) {
     if (depth >= kMaxRunDepth || RunStopped) return;
     i32 first = header + 1;
     if (first < 0 || first >= script->lineCount) return;
+    RunStack[depth] = header;
     const u8 indent = script->lines[first].indent;
     i32 lastIf = 0;
     for (i32 i = first; i < script->lineCount; i++) {
-        if (++RunSteps > kMaxRunSteps) RunStopped = true;
+        if (++RunLines > kMaxRunLines) RunStopped = true;
         if (RunStopped) return;
         const ScriptLine& line = script->lines[i];
         if (line.indent < indent) return;
@@ -104,9 +112,9 @@ void RunBlock(const DialogueScript* script, i32 header, i32 depth) {
         } else if (BeginsWith(t, "\"")) {
             AppendText(script, i);
         } else if (BeginsWith(t, "@")) {
-            i32 target = FindLabel(script, t.text + 1, t.length - 1);
+            i32 target = script->targets[i];
             if (target < 0) return;  // a missing label ends the block
-            RunBlock(script, target, depth + 1);
+            if (!Running(target, depth)) RunBlock(script, target, depth + 1);
         } else {
             EvaluateExpression(t.text, t.length);
         }
@@ -118,7 +126,7 @@ i32 RunFrom(const DialogueScript* script, i32 header) {
     memset(c.text, 0, sizeof c.text);
     c.textLength = 0;
     c.choiceCount = 0;
-    RunSteps = 0;
+    RunLines = 0;
     RunStopped = false;
     TextFull = false;
     RunBlock(script, header, 0);

@@ -54,10 +54,12 @@ void ChoiceText(const DialogueScript* script, i32 line, i32* start, i32* length)
 
 constexpr i32 kConversationTextSize = 4096;
 constexpr i32 kMaxChoices = 8;
-// Guards against scripts that would never finish: blocks entered inside blocks (jumps
-// included) go at most this deep, and one run visits or searches at most this many lines.
+// Guards against scripts that would never finish: a jump to a label whose block is still
+// running is not entered, blocks entered inside blocks (jumps included) go at most
+// kMaxRunDepth deep, and one run visits at most kMaxRunLines lines (1024 x 1024; the
+// conversation's manual says why no legal script comes near it).
 constexpr i32 kMaxRunDepth = 64;
-constexpr i32 kMaxRunSteps = 250000;
+constexpr i32 kMaxRunLines = 1 << 20;
 
 enum : i32 { kPhaseClosing = 0, kPhaseOpening = 1, kPhaseShowing = 2 };
 

@@ -16,6 +16,7 @@ struct DialogueScript {
     u64 textSize;
     i32 lineCount;
     ScriptLine* lines;
+    i32* targets;      // per line: for a jump, the line of the label it runs; else -1
 };
 
 extern SlotTable<DialogueScript> Dialogues;
@@ -24,8 +25,9 @@ extern SlotTable<DialogueScript> Dialogues;
 // byte, or the lines cannot be stored.
 i32 ReadDialogueFile(DialogueScript* script, const char* path);
 
-// Cuts bytes into lines; on success the script takes over the bytes (heap, malloc). 1, or 0
-// (bytes not taken) on a NUL byte or when the list cannot grow.
+// Cuts bytes into lines and finds every jump's label; on success the script takes over the
+// bytes (heap, malloc). 1, or 0 (bytes not taken) on a NUL byte or when the lists cannot
+// be stored.
 i32 ParseScript(DialogueScript* script, char* bytes, u64 size);
 
 void FreeDialogueScript(DialogueScript* script);

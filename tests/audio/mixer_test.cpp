@@ -255,19 +255,71 @@ TEST_F(Mixer, HalfRateMonoRepeatsEachFrameOnBothChannels) {
     }
 }
 
-TEST_F(Mixer, VoiceStartedBetweenMixesIsHeardOneBufferIn) {
-    Open(44100, 2, 8192, 4);  // 2048 frames per buffer
+TEST_F(Mixer, VoiceStartedBetweenMixesIsHeardFromItsFirstFrameAndFollowsTheClock) {
+    // Started after two mixes, so the voice's start is not 0 and the clock's doubles are
+    // not whole numbers. Every output frame of six buffers is checked against the source:
+    // buffer k plays from source frame trunc(k x 2048 x rate / 44100), worked out here in
+    // integers, then steps by trunc(j x rate / 44100).
+    struct Case { i32 bits, channels, rate; };
+    const Case cases[] = {{16, 1, 44100}, {16, 2, 44100}, {8, 1, 44100},
+                          {8, 2, 22050},  {16, 1, 8000},  {16, 2, 48000}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::to_string(c.bits) + "-bit " + std::to_string(c.channels) + "ch " +
+                     std::to_string(c.rate) + " Hz");
+        const i32 frames = 20000, samples = frames * c.channels;
+        std::vector<u8> bytes((size_t)(samples * c.bits / 8));
+        for (i32 i = 0; i < samples; i++) {
+            if (c.bits == 8) {
+                bytes[(size_t)i] = (u8)(i * 7 + 1);
+            } else {
+                i16 v = (i16)(i * 7 - 20000);
+                memcpy(&bytes[(size_t)i * 2], &v, 2);
+            }
+        }
+        auto sample = [&](i32 i) -> i32 {
+            if (c.bits == 8) return (i32)bytes[(size_t)i] * 256 - 32768;
+            i16 v;
+            memcpy(&v, &bytes[(size_t)i * 2], 2);
+            return v;
+        };
+
+        Open(44100, 2, 8192, 4);  // 2048 frames per buffer
+        Play(0);
+        Play(1);
+        StartSound(MakeSound(c.bits, c.channels, c.rate, bytes.data(), bytes.size()));
+        for (i64 k = 0; k < 6; k++) {
+            const i16* out = Play((i32)((2 + k) % 4));
+            i64 base = k * 2048 * c.rate / 44100;
+            i32 wrong = 0;
+            for (i64 j = 0; j < 2048 && wrong < 3; j++) {
+                i64 s = base + j * c.rate / 44100;
+                i32 left = sample((i32)(s * c.channels));
+                i32 right = sample((i32)(s * c.channels + c.channels - 1));
+                if (out[2 * j] != left || out[2 * j + 1] != right) {
+                    ADD_FAILURE() << "buffer " << k << " frame " << j << ": " << out[2 * j] << ", "
+                                  << out[2 * j + 1] << " instead of source frame " << s;
+                    wrong++;
+                }
+            }
+        }
+        EXPECT_EQ(Voices.voices[0].active, 1);
+    }
+}
+
+TEST_F(Mixer, TheFirstMixThatPlaysAVoiceSetsItsStart) {
+    Open(44100, 2, 64, 4);  // 16 frames
     Play(0);
-    StartSound(MakeRamp(8000, 10000));  // stamped with the clock of the last mix, 0
-    const i16* out = Play(1);
-    i32 first = (i32)(2048.0 / 44100.0 * 8000.0);  // 371
-    EXPECT_EQ(first, 371);
-    EXPECT_EQ(out[0], first);
-    EXPECT_EQ(out[1], first);
-    EXPECT_EQ(out[2 * 100], first + (i32)(100.0 * 8000.0 / 44100.0));
-    // The next buffer goes on from the clock: no gap, no drift.
-    const i16* next = Play(2);
-    EXPECT_EQ(next[0], (i32)(4096.0 / 44100.0 * 8000.0));
+    Play(1);
+    StartSound(MakeRamp(44100, 100));
+    EXPECT_EQ(Voices.voices[0].started, 0);
+    const i16* out = Play(2);
+    EXPECT_EQ(Voices.voices[0].started, 1);
+    EXPECT_EQ(Voices.voices[0].start, MixerClock.load());
+    EXPECT_DOUBLE_EQ(Voices.voices[0].start, 32.0 / 44100.0);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2 * 15], 15);
+    EXPECT_EQ(Play(3)[0], 16);
 }
 
 TEST_F(Mixer, VoiceEndsWhenItsSoundRunsOut) {
@@ -323,7 +375,7 @@ TEST_F(Mixer, VoiceListGrowsByTenAndReusesFinishedSlots) {
     EXPECT_EQ(Voices.count, 11);
     EXPECT_EQ(Voices.voices[0].sound, other);
     EXPECT_EQ(Voices.voices[0].active, 1);
-    EXPECT_EQ(Voices.voices[0].start, MixerClock.load());
+    EXPECT_EQ(Voices.voices[0].started, 0) << "a reused slot waits for its first mix";
     StartSound(other);
     EXPECT_EQ(Voices.voices[1].sound, other);
     EXPECT_EQ(Voices.count, 11);

@@ -448,32 +448,145 @@ TEST_F(Conversations, HeldKeysDoNotAnswer) {
 // ---------------------------------------------------------------------------------------
 // Guards against scripts that would run away
 
-TEST_F(Conversations, AJumpCycleStopsAtTheDepthLimit) {
-    ResourceHandle h = AddScript(
-        "> \"Go.\":\n"
-        "    \"Went.\"\n"
-        "@loop\n"
-        "\"After the loop.\"\n"
-        "loop:\n"
-        "    \"Round.\"\n"
-        "    @loop\n");
-    ASSERT_EQ(StartConversation(h), 1);
-    std::string expected;
-    for (i32 i = 1; i < kMaxRunDepth; i++) expected += "Round.\n";
-    expected += "After the loop.";
-    EXPECT_EQ(Text(), expected) << "blocks nest at most " << kMaxRunDepth << " deep, then the run goes on";
+TEST_F(Conversations, AJumpBackIntoARunningBlockIsNotEntered) {
+    struct Case {
+        const char* name;
+        std::string source;
+        i32 answer;  // -1: the top level's text; else the text of this answer
+        const char* text;
+    };
+    std::string deep = "> \"ok\":\nstate.a = 1\n", deepText;
+    for (i32 k = 0; k < 100; k++) {
+        std::string indent((size_t)k, ' ');
+        deep += indent + "\"d" + std::to_string(k) + "\"\n" + indent + "if state.a:\n";
+        if (k < kMaxRunDepth) deepText += (k ? "\nd" : "d") + std::to_string(k);
+    }
+    const Case cases[] = {
+        {"a label jumping to itself",
+         "> \"ok\":\n@loop\n\"After.\"\nloop:\n    \"Round.\"\n    @loop\n    \"Again.\"\n", -1,
+         "Round.\nAgain.\nAfter."},
+        {"two labels jumping to each other",
+         "> \"ok\":\n@a\n\"After.\"\na:\n    \"A\"\n    @b\n    \"A done\"\n"
+         "b:\n    \"B\"\n    @a\n    \"B done\"\n",
+         -1, "A\nB\nB done\nA done\nAfter."},
+        {"a condition jumping to its label",
+         "> \"ok\":\nstate.x = 1\n@loop\nloop:\n    if state.x:\n        \"In\"\n        @loop\n"
+         "        \"Still in\"\n",
+         -1, "In\nStill in"},
+        {"an answer jumping to itself", "> \"Go.\":\n    \"Went.\"\n    @> \"Go\n    \"Back.\"\n", 0,
+         "Went.\nBack."},
+        {"a label entered twice in turn is no cycle", "> \"ok\":\n@twice\n@twice\ntwice:\n    \"T\"\n", -1,
+         "T\nT"},
+        {"nesting deeper than the limit", deep, -1, deepText.c_str()},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(StartConversation(AddScript(c.source)), 1);
+        if (c.answer >= 0) ChooseOption(c.answer);
+        EXPECT_EQ(Text(), c.text);
+    }
 }
 
-TEST_F(Conversations, ABranchingJumpCycleStopsAtTheStepLimit) {
-    // Each level jumps twice: without a bound on the lines visited this runs 2^64 blocks.
-    ResourceHandle h = AddScript(
-        "> \"Go.\":\n"
-        "@loop\n"
-        "loop:\n"
-        "    @loop\n"
-        "    @loop\n");
+TEST_F(Conversations, AChainOfLabelsStopsAtTheDepthLimit) {
+    // No cycle: 70 labels, each showing its name and jumping to the next. The top level
+    // runs at depth 0, so labels l0 to l62 are entered.
+    std::string source = "> \"ok\":\n@l0\n\"After.\"\n", expected;
+    for (i32 k = 0; k < 70; k++) {
+        source += "l" + std::to_string(k) + ":\n    \"L" + std::to_string(k) + "\"\n    @l" + std::to_string(k + 1) + "\n";
+        if (k < kMaxRunDepth - 1) expected += "L" + std::to_string(k) + "\n";
+    }
+    ASSERT_EQ(StartConversation(AddScript(source)), 1);
+    EXPECT_EQ(Text(), expected + "After.");
+}
+
+// levels labels, each jumping twice to the next, then a last label: label k is entered
+// 2^k times and visits three lines (two jumps and the line that ends it), the last one
+// two, some 5 x 2^levels lines in all.
+std::string BranchingJumps(i32 levels) {
+    std::string source = "> \"ok\":\n\"Before.\"\n@b0\n\"After.\"\n";
+    for (i32 k = 0; k < levels; k++) {
+        std::string next = "    @b" + std::to_string(k + 1) + "\n";
+        source += "b" + std::to_string(k) + ":\n" + next + next;
+    }
+    return source + "b" + std::to_string(levels) + ":\n    state.leaf = yes\n";
+}
+
+TEST_F(Conversations, BranchingJumpsEndAtTheLineBound) {
+    // The most levels whose visits fit the bound run to the end; one level more stops
+    // where the bound falls, and so do 60 (2^60 blocks).
+    i32 fits = 0;
+    while (5 * ((i64)1 << (fits + 1)) + 100 <= kMaxRunLines) fits++;
+    struct Case { i32 levels; const char* text; };
+    const Case cases[] = {{fits, "Before.\nAfter."}, {fits + 1, "Before."}, {60, "Before."}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.levels);
+        ASSERT_EQ(StartConversation(AddScript(BranchingJumps(c.levels))), 1);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Value("leaf"), "yes");
+        EXPECT_EQ(Conversation.choiceCount, 1);
+    }
+}
+
+TEST_F(Conversations, ALongScriptWithManyJumpsRunsWhole) {
+    // 1,202 lines: 400 jumps at the top level, each to its own label further down that
+    // sets one variable, then the answer. Searching the file at each jump visited would
+    // cost some 320,000 lines.
+    char name[8];
+    std::string jumps, labels;
+    for (i32 k = 0; k < 400; k++) {
+        snprintf(name, sizeof name, "v%03d", k);
+        jumps += std::string("@") + name + "\n";
+        labels += std::string(name) + ":\n    state." + name + " = 1\n";
+    }
+    ResourceHandle h = AddScript(jumps + labels + "> \"ok\":\n    \"fine\"\n");
+    ASSERT_EQ(Dialogues.records[h].lineCount, 1202);
     ASSERT_EQ(StartConversation(h), 1);
-    EXPECT_EQ(Conversation.choiceCount, 1);
+    i32 set = 0;
+    for (i32 k = 0; k < 400; k++) {
+        snprintf(name, sizeof name, "v%03d", k);
+        set += Value(name) == "1";
+    }
+    EXPECT_EQ(set, 400);
+}
+
+TEST_F(Conversations, EveryJumpFindsTheFirstHeaderBeginningWithItsName) {
+    // The labels found at load against the search from line 0 they stand for, on names of
+    // 0 to 3 letters of "key" (many share prefixes, in every order) written as headers,
+    // jumps and texts.
+    u32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    std::string source;
+    for (i32 i = 0; i < 400; i++) {
+        std::string name;
+        for (u32 n = next() % 4; n > 0; n--) name += "key"[next() % 3];
+        u32 kind = next() % 3;
+        source += std::string(next() % 2, ' ');
+        source += kind == 0 ? name + ":\n" : kind == 1 ? "@" + name + "\n" : "\"" + name + "\"\n";
+    }
+    ResourceHandle h = AddScript(source);
+    const DialogueScript* script = &Dialogues.records[h];
+    i32 jumps = 0, found = 0;
+    for (i32 i = 0; i < script->lineCount; i++) {
+        std::string line(script->text + script->lines[i].start,
+                         (size_t)(script->lines[i].end - script->lines[i].start));
+        i32 expected = -1;
+        if (line[0] == '@') {
+            jumps++;
+            std::string name = line.substr(1);
+            for (i32 j = 0; j < script->lineCount && expected < 0; j++) {
+                std::string header(script->text + script->lines[j].start,
+                                   (size_t)(script->lines[j].end - script->lines[j].start));
+                if (header.back() == ':' && header.compare(0, name.size(), name) == 0) expected = j;
+            }
+            found += expected >= 0;
+        }
+        EXPECT_EQ(script->targets[i], expected) << "line " << i << ": " << line;
+    }
+    EXPECT_GT(jumps, 100);
+    EXPECT_GT(found, 50);
+    EXPECT_LT(found, jumps) << "some names have no label";
 }
 
 TEST_F(Conversations, SameIndentConditionsDoNotNestWithoutEnd) {
