@@ -61,17 +61,28 @@ i32 ClipLine(i32* x0, i32* y0, i32* x1, i32* y1, i32 xmin, i32 ymin, i32 xmax, i
 }
 
 void DrawLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
+    // The wire frame draws three lines per triangle among the triangles: noting them keeps
+    // the bands from being flushed, and the workers woken, once per line.
+    if (BandsRecording() && RecordBandLine(x0, y0, x1, y1, colour)) return;
     FlushBands();  // over the triangles noted before it
+    DrawLineRows(x0, y0, x1, y1, colour, 0, FramebufferHeight);
+}
+
+void DrawLineRows(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour, i32 rowBegin, i32 rowEnd) {
     const i32 width = FramebufferWidth;
     i32 dx = x1 > x0 ? x1 - x0 : x0 - x1;
     i32 dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
     i32 error = dx + dy;
     i32 sx = x0 < x1 ? 1 : -1;
     i32 sy = y0 < y1 ? 1 : -1;
+    // y only moves towards y1: once past the rows asked for, nothing more lands in them.
+    if (sy > 0 ? y0 >= rowEnd : y0 < rowBegin) return;
     for (;;) {
-        size_t index = (size_t)y0 * (size_t)width + (size_t)x0;
-        Framebuffer[index] = colour;
-        DepthBuffer[index] = 3.4028235e38f;
+        if (y0 >= rowBegin && y0 < rowEnd) {
+            size_t index = (size_t)y0 * (size_t)width + (size_t)x0;
+            Framebuffer[index] = colour;
+            DepthBuffer[index] = 3.4028235e38f;
+        }
         if (x0 == x1 && y0 == y1) break;
         i32 e2 = 2 * error;
         if (e2 >= dy) {
@@ -81,6 +92,7 @@ void DrawLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
         if (e2 <= dx) {
             error += dx;
             y0 += sy;
+            if (sy > 0 ? y0 >= rowEnd : y0 < rowBegin) break;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/framebuffer.h"
@@ -129,6 +130,31 @@ TEST_F(Draw2d, ALineToItselfPlotsOnePointWithTheLargestDepth) {
     EXPECT_EQ(Pixel(10, 4), 0x03E0);
     DrawClippedLine(-100, 31, 100, 31, 0x001F);
     EXPECT_EQ(Count(0x001F), kW);
+}
+
+// A line drawn in row ranges (as the bands of a frame draw it) is the line drawn whole,
+// colour and depth, for every slope and direction.
+TEST_F(Draw2d, LinesDrawnInRowRangesAreTheWholeLine) {
+    const struct {
+        i32 x0, y0, x1, y1;
+    } lines[] = {{0, 0, 47, 31}, {47, 31, 0, 0}, {3, 30, 40, 1}, {40, 1, 3, 30}, {5, 0, 6, 31},
+                 {6, 31, 5, 0},  {0, 9, 47, 9},  {47, 9, 0, 9},  {7, 7, 7, 7},   {20, 3, 24, 28}};
+    const size_t pixels = (size_t)kW * kH;
+    for (const auto& l : lines) {
+        for (size_t i = 0; i < pixels; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0.0f;
+        DrawLine(l.x0, l.y0, l.x1, l.y1, 0x7C00);
+        const std::vector<u16> whole(Framebuffer, Framebuffer + pixels);
+        const std::vector<f32> wholeDepth(DepthBuffer, DepthBuffer + pixels);
+        EXPECT_GE(Count(0x7C00), 1);
+        for (i32 rows : {1, 3, 8, 13}) {
+            for (size_t i = 0; i < pixels; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0.0f;
+            for (i32 y = kH; y > -rows; y -= rows) DrawLineRows(l.x0, l.y0, l.x1, l.y1, 0x7C00, y - rows, y);
+            EXPECT_TRUE(std::vector<u16>(Framebuffer, Framebuffer + pixels) == whole)
+                << l.x0 << "," << l.y0 << " - " << l.x1 << "," << l.y1 << " in " << rows << "-row ranges";
+            EXPECT_TRUE(std::vector<f32>(DepthBuffer, DepthBuffer + pixels) == wholeDepth)
+                << l.x0 << "," << l.y0 << " - " << l.x1 << "," << l.y1 << " in " << rows << "-row ranges";
+        }
+    }
 }
 
 TEST_F(Draw2d, RectanglesAndTheClampedFill) {
