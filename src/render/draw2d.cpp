@@ -135,21 +135,24 @@ void DrawRectOutline(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
 void BlitGlyph(const Font* atlas, i32 sx, i32 sy, i32 w, i32 h, i32 dx, i32 dy, u16 colour) {
     FlushBands();  // over the triangles noted before it
     if (!atlas->pixels) return;
-    i32 i0 = 0, j0 = 0;
-    if (-dx > i0) i0 = -dx;
-    if (-sx > i0) i0 = -sx;
-    if (-dy > j0) j0 = -dy;
-    if (-sy > j0) j0 = -sy;
-    i32 i1 = w, j1 = h;
-    if (FramebufferWidth - dx < i1) i1 = FramebufferWidth - dx;
-    if (atlas->width - sx < i1) i1 = atlas->width - sx;
-    if (FramebufferHeight - dy < j1) j1 = FramebufferHeight - dy;
-    if (atlas->height - sy < j1) j1 = atlas->height - sy;
+    // The bounds in i64, so that a pen far off the screen cannot overflow them; the row
+    // pointers start at the first column kept, never left of the screen or the atlas.
+    i64 i0 = 0, j0 = 0;
+    if (-(i64)dx > i0) i0 = -(i64)dx;
+    if (-(i64)sx > i0) i0 = -(i64)sx;
+    if (-(i64)dy > j0) j0 = -(i64)dy;
+    if (-(i64)sy > j0) j0 = -(i64)sy;
+    i64 i1 = w, j1 = h;
+    if ((i64)FramebufferWidth - dx < i1) i1 = (i64)FramebufferWidth - dx;
+    if ((i64)atlas->width - sx < i1) i1 = (i64)atlas->width - sx;
+    if ((i64)FramebufferHeight - dy < j1) j1 = (i64)FramebufferHeight - dy;
+    if ((i64)atlas->height - sy < j1) j1 = (i64)atlas->height - sy;
     if (i0 >= i1 || j0 >= j1) return;
-    for (i32 j = j0; j < j1; j++) {
-        const u16* source = atlas->pixels + (size_t)(sy + j) * (size_t)atlas->width + (size_t)sx;
-        u16* target = Framebuffer + (size_t)(dy + j) * (size_t)FramebufferWidth + (size_t)dx;
-        for (i32 i = i0; i < i1; i++)
+    const i32 columns = (i32)(i1 - i0);
+    for (i64 j = j0; j < j1; j++) {
+        const u16* source = atlas->pixels + (size_t)(sy + j) * (size_t)atlas->width + (size_t)(sx + i0);
+        u16* target = Framebuffer + (size_t)(dy + j) * (size_t)FramebufferWidth + (size_t)(dx + i0);
+        for (i32 i = 0; i < columns; i++)
             if (source[i] & 0x8000) target[i] = colour;
     }
 }

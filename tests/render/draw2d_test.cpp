@@ -80,6 +80,31 @@ TEST_F(Draw2d, GlyphsAreClippedAtTheEdgesAndOnlyInkIsWritten) {
     EXPECT_LT(ink, g.width * g.height);
 }
 
+// Wherever the glyph lands, even partly left of or above the screen or at pens near the
+// ends of the i32 range, the pixels are those of blitting it pixel by pixel with a check.
+TEST_F(Draw2d, GlyphsAnywhereDrawExactlyTheirPixelsOnTheScreen) {
+    const FontGlyph& g = font.glyphs[(u8)'A'];
+    const i32 big = 0x7FFFFFFF;
+    const struct {
+        i32 dx, dy;
+    } cases[] = {{-3, 0},  {-3, 5},  {-1, -2},   {kW - 2, kH - 3}, {-g.width, 0}, {-big - 1, 0},
+                 {big, 0}, {0, big}, {0, -big - 1}, {-big - 1, -big - 1}, {5, 5}};
+    for (const auto& c : cases) {
+        for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0;
+        BlitGlyph(&font, g.atlasX, g.atlasY, g.width, g.height, c.dx, c.dy, 0x1234);
+        i32 expected = 0;
+        for (i32 y = 0; y < kH; y++)
+            for (i32 x = 0; x < kW; x++) {
+                const i64 gx = (i64)x - c.dx, gy = (i64)y - c.dy;
+                const bool ink = gx >= 0 && gy >= 0 && gx < g.width && gy < g.height &&
+                                 (font.pixels[(g.atlasY + gy) * font.width + g.atlasX + gx] & 0x8000);
+                expected += ink;
+                ASSERT_EQ(Pixel(x, y), ink ? 0x1234 : 0) << c.dx << ", " << c.dy << " at " << x << ", " << y;
+            }
+        EXPECT_EQ(Count(0x1234), expected) << c.dx << ", " << c.dy;
+    }
+}
+
 TEST_F(Draw2d, WrappedTextBreaksBetweenWordsOnly) {
     i32 word = MeasureText("aaaa", -1, &font);
     i32 space = font.glyphs[(u8)' '].advance;
