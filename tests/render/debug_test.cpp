@@ -13,6 +13,7 @@
 #include "app/framebuffer.h"
 #include "app/input.h"
 #include "app/settings.h"
+#include "content/font.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
@@ -528,6 +529,29 @@ TEST_F(Debug, DebugTextLinesFollowTheSwitchesAndThePlayer) {
         EXPECT_TRUE(drawn == Snapshot()) << c.name;
     }
     CameraArea = 0;
+}
+
+// A font record whose line height the loader would refuse lays the panel and the tables'
+// labels out as at the nearest line height it allows.
+TEST_F(Debug, DebugTextWithAnAbsurdLineHeightIsLaidOutAsTheNearestAllowed) {
+    const struct {
+        i32 lineHeight, laidOutAs;
+    } cases[] = {{-2147483647 - 1, 0}, {-5, 0}, {1000000000, kLargestLineHeight}, {2147483647, kLargestLineHeight}};
+    PlacePlayer(1.0f, 0.0f, 2.5f, 0, 0);
+    const i32 fontHeight = SystemFont.lineHeight;
+    for (const auto& c : cases) {
+        std::vector<u16> pictures[2];
+        for (i32 k = 0; k < 2; k++) {
+            SystemFont.lineHeight = k ? c.laidOutAs : c.lineHeight;
+            FillScreen(0);
+            DrawDebugText();
+            DrawTablesView();
+            pictures[k] = Snapshot();
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << c.lineHeight;
+        EXPECT_GT(CountOf(0xFFFF), 0) << c.lineHeight;
+    }
+    SystemFont.lineHeight = fontHeight;
 }
 
 TEST_F(Debug, BuildDateIsTheCompilersMonthDayAndYear) {
