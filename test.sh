@@ -55,13 +55,15 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 CC=clang CXX=clang++ build build-fuzz -DGW_FUZZ=ON -DGW_GAME=OFF -DGW_BENCH=OFF -DGW_DATA=OFF ||
     failed+=("fuzz build")
 
-# Each fuzz target runs from a scratch copy of its corpus, a few at a time.
+# Each fuzz target runs from a scratch copy of its corpus, a few at a time. Any sanitizer
+# report ends the run with a crash input in the artifacts (the build makes UB fatal too).
 run_fuzzer() {  # run_fuzzer BINARY
     local binary=$1 name=${1##*/fuzz_}
     local work="build-fuzz/work/$name"
     rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
     if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$work/corpus/"; fi
-    if "$binary" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "$binary" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
         echo "fuzz_$name: ok ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log" | grep -o '[0-9]*$' || echo '?') runs)"
         echo ok >"$work/status"

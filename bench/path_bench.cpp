@@ -2,7 +2,7 @@
 // it starts (settings.ini, a framebuffer of the asked size, GameStartup), then RenderFrame
 // is timed at every pose of each path file.
 //
-// Run: build/bench/bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] [--simd baseline|avx2] PATH...
+// Run: build/bench/bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] [--simd baseline|avx2] [--wireframe] PATH...
 //   A path file holds one eye pose a line, "x y z yaw pitch" (world units, radians); lines
 //   starting with '#' and blank lines are skipped. Every path is drawn once untimed (light
 //   caches, scratch buffers), then R times timed (default 1); the figures are over all
@@ -17,6 +17,8 @@
 //   which shows the build date, is then switched off.
 //   --simd chooses the vector loops (default: the best the processor has; avx2 falls back
 //   to the baseline where the processor lacks it).
+//   --wireframe turns on the F2 view (the edges of every world triangle and the skeletons
+//   drawn among the models), whose 2D lines fall inside the banded pass.
 // Output, one line per path for scripts:
 //   result: path=walk size=640x480 threads=1 frames=329 median_ms=.. p95_ms=.. mean_ms=.. mpx_per_s=..
 // The doors stand open (the walk passes through them); time and lights stay at start-up.
@@ -104,7 +106,7 @@ f64 Percentile(std::vector<f64> v, f64 q) {
 }
 
 int Usage(void) {
-    fprintf(stderr, "usage: bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] [--simd baseline|avx2] PATH...\n");
+    fprintf(stderr, "usage: bench_paths [--size WxH] [--threads N] [--repeat R] [--png DIR] [--settings FILE] [--hashes] [--simd baseline|avx2] [--wireframe] PATH...\n");
     return 2;
 }
 
@@ -113,7 +115,7 @@ int Usage(void) {
 int main(int argc, char** argv) {
     i32 width = 0, height = 0, threads = -1, repeat = 1;
     std::string pngDir;
-    bool hashes = false;
+    bool hashes = false, wireframe = false;
     std::string settingsFile = "settings.ini";
     std::vector<std::string> paths;
     for (i32 i = 1; i < argc; i++) {
@@ -129,6 +131,8 @@ int main(int argc, char** argv) {
             settingsFile = std::filesystem::absolute(argv[++i]).string();
         } else if (!strcmp(argv[i], "--hashes")) {
             hashes = true;
+        } else if (!strcmp(argv[i], "--wireframe")) {
+            wireframe = true;
         } else if (!strcmp(argv[i], "--simd") && i + 1 < argc) {
             i++;
             if (!strcmp(argv[i], "baseline"))
@@ -169,6 +173,7 @@ int main(int argc, char** argv) {
     RenderAlpha = 1.0f;
     MouseCaptured = 0;
     if (hashes) ShowDebugInfo = 0;
+    if (wireframe) Wireframe = 1;
 
     const f64 megapixels = (f64)FramebufferWidth * (f64)FramebufferHeight / 1.0e6;
     for (const std::string& file : paths) {
@@ -202,10 +207,10 @@ int main(int argc, char** argv) {
             WritePng((std::filesystem::path(pngDir) / (name + "_" + std::to_string(FramebufferWidth) + "x" +
                                                        std::to_string(FramebufferHeight) + ".png"))
                          .string());
-        printf("result: path=%s size=%dx%d threads=%d simd=%s frames=%zu median_ms=%.3f p95_ms=%.3f mean_ms=%.3f "
+        printf("result: path=%s size=%dx%d threads=%d simd=%s wireframe=%d frames=%zu median_ms=%.3f p95_ms=%.3f mean_ms=%.3f "
                "mpx_per_s=%.1f best_mean_ms=%.3f\n",
                name.c_str(), FramebufferWidth, FramebufferHeight, Settings.renderThreads,
-               RenderSimd == kSimdAvx2 ? "avx2" : "baseline", ms.size(),
+               RenderSimd == kSimdAvx2 ? "avx2" : "baseline", Wireframe, ms.size(),
                Percentile(ms, 0.5), Percentile(ms, 0.95), total / (f64)ms.size(),
                megapixels * (f64)ms.size() / (total / 1000.0),
                std::accumulate(best.begin(), best.end(), 0.0) / (f64)best.size());

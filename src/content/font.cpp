@@ -1,9 +1,9 @@
 // Bitmap fonts: "IMAGE <atlas file>", "SIZE <line height>", then glyph lines
 // "code x y width height xoffset yoffset advance" to the end of the file. Each value is
 // kept in its field's width (the low 16 or 8 bits); a glyph code outside 0..255 or an
-// advance beyond +-65535 fails the font like a short line. A glyph rectangle reaching past
-// the atlas is kept: drawing clips it to the atlas. A failure logs one line naming the
-// file and the reason; start-up then fails.
+// advance beyond +-65535 fails the font like a short line, and so does a SIZE outside 0 to
+// kLargestLineHeight. A glyph rectangle reaching past the atlas is kept: drawing clips it
+// to the atlas. A failure logs one line naming the file and the reason; start-up then fails.
 #include "content/font.h"
 
 #include <cstdlib>
@@ -58,6 +58,9 @@ static i32 ReadFont(FileReader* reader, void* context, ReadFailure* failure) {
         return Refuse(failure, "no \"IMAGE name\" line first");
     if (!ReadSectionHeader(reader, line, kLineCapacity, "SIZE ", &lineHeight))
         return Refuse(failure, "no \"SIZE n\" line after IMAGE");
+    // The text code adds line heights to screen rows: an absurd one would overflow them.
+    if (lineHeight < 0 || lineHeight > kLargestLineHeight)
+        return Refuse(failure, "SIZE %d is not 0 to %d", lineHeight, kLargestLineHeight);
     char path[kPathCapacity];
     BuildDataPath(path, "fonts", image);
     Texture atlas = {};

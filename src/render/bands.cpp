@@ -1,7 +1,7 @@
 // The frame's rasterization split into screen bands drawn by worker threads.
 //
-// While recording, the commands (triangles made ready by SetUpTriangle, the depth clear and
-// the sky) are kept in one list. A flush cuts the screen into bands of whole rows, a few per
+// While recording, the commands (triangles made ready by SetUpTriangle, 2D lines and circles,
+// the depth clear and the sky) are kept in one list. A flush cuts the screen into bands of whole rows, a few per
 // thread and each small enough to stay in a core's cache, lists for every band the commands
 // that reach its rows, and hands the bands out one at a time to the workers and the calling
 // thread (one thread draws them in turn); each band draws its commands in list order,
@@ -22,6 +22,8 @@
 
 #include "app/framebuffer.h"
 #include "app/settings.h"
+#include "render/debug_draw.h"
+#include "render/draw2d.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
 #include "render/scratch.h"
@@ -33,12 +35,21 @@ constexpr i32 kMaxExplicitThreads = 64;
 constexpr i32 kCommandStep = 4096;
 constexpr size_t kBytesPerPixel = sizeof(u16) + sizeof(f32) + sizeof(u16);
 
-enum CommandKind : u8 { kTriangleCommand, kSkyCommand, kSkyEmptyCommand, kClearDepthCommand };
+enum CommandKind : u8 { kTriangleCommand, kLineCommand, kCircleCommand, kSkyCommand, kSkyEmptyCommand, kClearDepthCommand };
+
+// A line from (x0, y0) to (x1, y1), or a circle around (x0, y0) of radius x1.
+struct LineCommand {
+    i32 x0, y0, x1, y1;
+    u16 colour;
+};
 
 struct BandCommand {
     u8 kind;
     i32 clearFrom;  // the depth clear's first float (the ones before it are 0 already)
-    TriangleSetup triangle;
+    union {
+        TriangleSetup triangle;
+        LineCommand line;
+    };
 };
 
 struct CommandList {
@@ -124,6 +135,12 @@ void DrawBand(const BandJob* job, i32 band) {
         if (c->kind == kTriangleCommand) {
             if (c->triangle.end <= rowBegin || c->triangle.first >= rowEnd) continue;
             DrawTriangleRows(&c->triangle, rowBegin, rowEnd);
+        } else if (c->kind == kLineCommand) {
+            const LineCommand* l = &c->line;
+            DrawLineRows(l->x0, l->y0, l->x1, l->y1, l->colour, rowBegin, rowEnd);
+        } else if (c->kind == kCircleCommand) {
+            const LineCommand* l = &c->line;
+            DrawCircleRows(l->x0, l->y0, l->x1, l->colour, rowBegin, rowEnd);
         } else if (c->kind == kClearDepthCommand) {
             ClearDepthRows(rowBegin, rowEnd, (size_t)c->clearFrom);
         } else {
@@ -208,9 +225,19 @@ namespace {
 // The bands a command reaches, first to last.
 void CommandBands(const BandCommand* c, const BandJob* job, i32* first, i32* last) {
     *first = 0, *last = job->bandCount - 1;
-    if (c->kind != kTriangleCommand) return;
-    const i32 top = c->triangle.first > 0 ? c->triangle.first : 0;
-    const i32 bottom = c->triangle.end < job->height ? c->triangle.end : job->height;
+    i32 top, bottom;
+    if (c->kind == kTriangleCommand) {
+        top = c->triangle.first, bottom = c->triangle.end;
+    } else if (c->kind == kLineCommand) {
+        top = c->line.y0 < c->line.y1 ? c->line.y0 : c->line.y1;
+        bottom = (c->line.y0 < c->line.y1 ? c->line.y1 : c->line.y0) + 1;
+    } else if (c->kind == kCircleCommand) {
+        top = c->line.y0 - c->line.x1, bottom = c->line.y0 + c->line.x1 + 1;
+    } else {
+        return;
+    }
+    if (top < 0) top = 0;
+    if (bottom > job->height) bottom = job->height;
     if (top >= bottom) {
         *first = 1, *last = 0;
         return;
@@ -302,6 +329,22 @@ void RecordBandTriangle(const TriangleSetup* setup) {
     }
     c->kind = kTriangleCommand;
     c->triangle = *setup;
+}
+
+i32 RecordBandLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
+    BandCommand* c = Recording ? AppendCommand() : nullptr;
+    if (!c) return 0;
+    c->kind = kLineCommand;
+    c->line = {x0, y0, x1, y1, colour};
+    return 1;
+}
+
+i32 RecordBandCircle(i32 cx, i32 cy, i32 r, u16 colour) {
+    BandCommand* c = Recording ? AppendCommand() : nullptr;
+    if (!c) return 0;
+    c->kind = kCircleCommand;
+    c->line = {cx, cy, r, 0, colour};
+    return 1;
 }
 
 void DrawSkyInBands(i32 emptyOnly) {

@@ -7,7 +7,7 @@
 
 struct TriangleSetup;
 
-// Starts recording: until FinishBands, DrawTriangle and DrawSkyInBands only note what is
+// Starts recording: until FinishBands, DrawTriangle, DrawLine, DrawCircle and DrawSkyInBands only note what is
 // to be drawn. Recording adds nothing to what is drawn or to its order: every band later
 // draws every noted command, in the noted order, clipped to its own rows, and each row of a
 // triangle or of the sky is computed from the same inputs whichever band draws it, so the
@@ -17,6 +17,12 @@ void BeginBands(void);
 i32 BandsRecording(void);
 // Notes one set-up triangle (DrawTriangle calls this while recording).
 void RecordBandTriangle(const TriangleSetup* setup);
+// Notes a 2D line (DrawLine calls this while recording; its end points are on screen);
+// 0 when there is no room to note it, and the caller then draws it at once.
+i32 RecordBandLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour);
+// Notes a circle (DrawCircle calls this while recording; its radius is at most the screen
+// height); 0 when there is no room, and the caller then draws it at once.
+i32 RecordBandCircle(i32 cx, i32 cy, i32 r, u16 colour);
 // The sky (DrawSkyRows over each band), noted in order with the triangles when recording,
 // drawn at once otherwise.
 void DrawSkyInBands(i32 emptyOnly);

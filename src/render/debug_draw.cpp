@@ -30,12 +30,21 @@ inline void PlaceByPose(const f32 p[3], const Pose* pose, f32 out[3]) {
     out[2] = z + pose->position[2];
 }
 
-inline void PlotOnScreen(i32 x, i32 y, u16 colour) {
-    if (x < 0 || y < 0 || x >= FramebufferWidth || y >= FramebufferHeight) return;
+inline void PlotInRows(i32 x, i32 y, u16 colour, i32 rowBegin, i32 rowEnd) {
+    if (x < 0 || y < rowBegin || x >= FramebufferWidth || y >= rowEnd) return;
     size_t index = (size_t)y * (size_t)FramebufferWidth + (size_t)x;
     Framebuffer[index] = colour;
     DepthBuffer[index] = kLargestDepth;
 }
+
+// Whether a circle of radius r around (cx, cy) can be drawn and can touch the screen: one
+// wholly off it would plot nothing, and skipping it also keeps cx +- r and cy +- r in i32.
+inline i32 CircleReachesScreen(i32 cx, i32 cy, i32 r) {
+    if (r < 0 || r > kLargestCircleRadius) return 0;
+    return (i64)cx + r >= 0 && (i64)cx - r < FramebufferWidth && (i64)cy + r >= 0 && (i64)cy - r < FramebufferHeight;
+}
+
+inline i32 Finite(f32 v) { return v - v == 0.0f; }
 
 // The Bresenham walk shared by the circle and the disc: visit(x, y) for each step of the
 // first octant, x advanced before the decision value is updated.
@@ -75,20 +84,30 @@ void DrawWorldBox(const f32 min[3], const f32 max[3], u16 colour) {
 }
 
 void DrawCircle(i32 cx, i32 cy, i32 r, u16 colour) {
+    if (!CircleReachesScreen(cx, cy, r)) return;
+    // The skeletons of the wire frame draw a circle per bone among the triangles: noting it
+    // spares a flush of the bands per bone. A taller one would be walked whole by many bands.
+    if (BandsRecording() && r <= FramebufferHeight && RecordBandCircle(cx, cy, r, colour)) return;
     FlushBands();  // over the triangles noted before it, like every 2D primitive
+    DrawCircleRows(cx, cy, r, colour, 0, FramebufferHeight);
+}
+
+void DrawCircleRows(i32 cx, i32 cy, i32 r, u16 colour, i32 rowBegin, i32 rowEnd) {
+    if (!CircleReachesScreen(cx, cy, r) || cy + r < rowBegin || cy - r >= rowEnd) return;
     WalkCircle(r, [&](i32 x, i32 y) {
-        PlotOnScreen(cx + x, cy + y, colour);
-        PlotOnScreen(cx - x, cy + y, colour);
-        PlotOnScreen(cx + x, cy - y, colour);
-        PlotOnScreen(cx - x, cy - y, colour);
-        PlotOnScreen(cx + y, cy + x, colour);
-        PlotOnScreen(cx - y, cy + x, colour);
-        PlotOnScreen(cx + y, cy - x, colour);
-        PlotOnScreen(cx - y, cy - x, colour);
+        PlotInRows(cx + x, cy + y, colour, rowBegin, rowEnd);
+        PlotInRows(cx - x, cy + y, colour, rowBegin, rowEnd);
+        PlotInRows(cx + x, cy - y, colour, rowBegin, rowEnd);
+        PlotInRows(cx - x, cy - y, colour, rowBegin, rowEnd);
+        PlotInRows(cx + y, cy + x, colour, rowBegin, rowEnd);
+        PlotInRows(cx - y, cy + x, colour, rowBegin, rowEnd);
+        PlotInRows(cx + y, cy - x, colour, rowBegin, rowEnd);
+        PlotInRows(cx - y, cy - x, colour, rowBegin, rowEnd);
     });
 }
 
 void DrawDisc(i32 cx, i32 cy, i32 r, u16 colour) {
+    if (!CircleReachesScreen(cx, cy, r)) return;
     WalkCircle(r, [&](i32 x, i32 y) {
         DrawClippedLine(cx - x, cy - y, cx + x, cy - y, colour);
         DrawClippedLine(cx - x, cy + y, cx + x, cy + y, colour);
@@ -121,9 +140,10 @@ void DrawSkeleton(const Animation* skeleton, const BonePose* poses, const Pose* 
         PlaceByPose(bone, pose, p);
         PlaceByPose(up, pose, q);
         if (!ProjectSegment(p, q)) continue;
+        if (!Finite(p[0]) || !Finite(p[1]) || !Finite(p[2]) || !Finite(q[0]) || !Finite(q[1])) continue;
         i32 x0 = ScreenCoordinate(p[0]), y0 = ScreenCoordinate(p[1]);
         DrawClippedLine(x0, y0, ScreenCoordinate(q[0]), ScreenCoordinate(q[1]), colour);
-        DrawCircle(x0, y0, (i32)(Camera.scale / p[2] * radiusFactor), colour);
+        DrawCircle(x0, y0, TruncateRadius(Camera.scale / p[2] * radiusFactor), colour);
     }
 }
 

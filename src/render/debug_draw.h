@@ -17,10 +17,21 @@ void DrawWorldLine(const f32 a[3], const f32 b[3], u16 colour);
 // 0-1, 1-2, 2-3, 3-0, 4-5, 5-6, 6-7, 7-4, 0-4, 1-5, 2-6, 3-7.
 void DrawWorldBox(const f32 min[3], const f32 max[3], u16 colour);
 
+// The largest radius of a circle or disc: below it the walk's sums stay within i32 for
+// any centre whose circle reaches the screen. A larger one draws nothing.
+constexpr i32 kLargestCircleRadius = 1 << 27;
+
+// A radius computed in floats, truncated: -1 (nothing drawn) when it is NaN, at most -1 or
+// not below kLargestCircleRadius.
+inline i32 TruncateRadius(f32 r) { return r > -1.0f && r < (f32)kLargestCircleRadius ? (i32)r : -1; }
+
 // Bresenham circle of radius r around (cx, cy): the eight symmetric points of each step,
 // each only when on the screen, with the largest float as depth. Radius 0 plots (cx, cy);
-// a negative radius draws nothing.
+// a negative radius draws nothing. Inside a banded pass a circle no taller than the screen
+// is noted in order with the triangles and drawn by the bands.
 void DrawCircle(i32 cx, i32 cy, i32 r, u16 colour);
+// The points of DrawCircle that lie in rows rowBegin <= y < rowEnd.
+void DrawCircleRows(i32 cx, i32 cy, i32 r, u16 colour, i32 rowBegin, i32 rowEnd);
 // The same walk filling the circle with four horizontal spans per step, clipped to the
 // screen. Radius 0 draws (cx, cy); a negative radius nothing.
 void DrawDisc(i32 cx, i32 cy, i32 r, u16 colour);
@@ -33,6 +44,7 @@ void DrawColliderTriangles(const Model* model, i32 firstTriangle, i32 endTriangl
 // For each bone with a parent (parent index >= 0): the line from the bone's translation to
 // its parent's, both placed by the pose, and a circle at the bone's screen point of radius
 // trunc(scale / depth x radiusFactor). Bones are the animation's; poses hold one per bone.
+// A bone whose projected ends are not finite numbers (a NaN camera or pose) is not drawn.
 void DrawSkeleton(const Animation* skeleton, const BonePose* poses, const Pose* pose, f32 radiusFactor,
                   u16 colour);
 

@@ -5,6 +5,7 @@
 #include "app/input.h"
 #include "app/settings.h"
 #include "app/strings.h"
+#include "content/font.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
@@ -38,6 +39,8 @@ const char* MaterialName(i32 material) {
     return material >= 0 && material < 6 ? kNames[material] : "unknown";
 }
 
+inline i32 ClampLineHeight(i32 lh) { return lh < 0 ? 0 : (lh > kLargestLineHeight ? kLargestLineHeight : lh); }
+
 // Screen coordinates far off the screen stay representable (see the line drawing).
 inline i32 Truncate(f32 v) { return (i32)ClampF(v, -1.0e9f, 1.0e9f); }
 
@@ -48,12 +51,14 @@ void DrawContact(const ContactRecord* contact) {
     // A point behind the eye whose normal reaches in front would be clipped to the near
     // depth and drawn as a huge disc: such a contact is not in view.
     if (camera[2] < kNearDepth) return;
+    // Nor is one seen from a camera or at a point that is not a finite number.
+    if (!(camera[0] - camera[0] == 0.0f && camera[1] - camera[1] == 0.0f && camera[2] - camera[2] == 0.0f)) return;
     f32 a[3] = {p[0], p[1], p[2]};
     f32 b[3];
     for (i32 k = 0; k < 3; k++) b[k] = p[k] + 0.1f * contact->normal[k];
     if (!ProjectSegment(a, b)) return;
     i32 sx = Truncate(a[0]), sy = Truncate(a[1]);
-    i32 r = (i32)(Camera.scale / a[2] * 0.02f);
+    i32 r = TruncateRadius(Camera.scale / a[2] * 0.02f);
     DrawDisc(sx, sy, r, kContactDiscColour);
     DrawCircle(sx, sy, r, kContactColour);
     DrawClippedLine(sx, sy, Truncate(b[0]), Truncate(b[1]), kContactColour);
@@ -118,7 +123,9 @@ void DrawContactsView(void) {
 }
 
 void DrawDebugText(void) {
-    const i32 lh = SystemFont.lineHeight;
+    // The loader keeps SIZE in range; a font record filled otherwise must not overflow the
+    // panel's rows either.
+    const i32 lh = ClampLineHeight(SystemFont.lineHeight);
     const i32 width = FramebufferWidth, height = FramebufferHeight;
     char line[kLineBytes];
 
@@ -192,6 +199,6 @@ void DrawTablesView(void) {
             }
         }
     }
-    const i32 y = SystemFont.lineHeight + 72;
+    const i32 y = ClampLineHeight(SystemFont.lineHeight) + 72;
     for (i32 t = 0; t < 4; t++) DrawText(width - 160 + 40 * t, y, kLabels[t], -1, &SystemFont, kWhite);
 }

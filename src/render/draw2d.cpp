@@ -61,17 +61,28 @@ i32 ClipLine(i32* x0, i32* y0, i32* x1, i32* y1, i32 xmin, i32 ymin, i32 xmax, i
 }
 
 void DrawLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
+    // The wire frame draws three lines per triangle among the triangles: noting them keeps
+    // the bands from being flushed, and the workers woken, once per line.
+    if (BandsRecording() && RecordBandLine(x0, y0, x1, y1, colour)) return;
     FlushBands();  // over the triangles noted before it
+    DrawLineRows(x0, y0, x1, y1, colour, 0, FramebufferHeight);
+}
+
+void DrawLineRows(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour, i32 rowBegin, i32 rowEnd) {
     const i32 width = FramebufferWidth;
     i32 dx = x1 > x0 ? x1 - x0 : x0 - x1;
     i32 dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
     i32 error = dx + dy;
     i32 sx = x0 < x1 ? 1 : -1;
     i32 sy = y0 < y1 ? 1 : -1;
+    // y only moves towards y1: once past the rows asked for, nothing more lands in them.
+    if (sy > 0 ? y0 >= rowEnd : y0 < rowBegin) return;
     for (;;) {
-        size_t index = (size_t)y0 * (size_t)width + (size_t)x0;
-        Framebuffer[index] = colour;
-        DepthBuffer[index] = 3.4028235e38f;
+        if (y0 >= rowBegin && y0 < rowEnd) {
+            size_t index = (size_t)y0 * (size_t)width + (size_t)x0;
+            Framebuffer[index] = colour;
+            DepthBuffer[index] = 3.4028235e38f;
+        }
         if (x0 == x1 && y0 == y1) break;
         i32 e2 = 2 * error;
         if (e2 >= dy) {
@@ -81,6 +92,7 @@ void DrawLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
         if (e2 <= dx) {
             error += dx;
             y0 += sy;
+            if (sy > 0 ? y0 >= rowEnd : y0 < rowBegin) break;
         }
     }
 }
@@ -123,21 +135,24 @@ void DrawRectOutline(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
 void BlitGlyph(const Font* atlas, i32 sx, i32 sy, i32 w, i32 h, i32 dx, i32 dy, u16 colour) {
     FlushBands();  // over the triangles noted before it
     if (!atlas->pixels) return;
-    i32 i0 = 0, j0 = 0;
-    if (-dx > i0) i0 = -dx;
-    if (-sx > i0) i0 = -sx;
-    if (-dy > j0) j0 = -dy;
-    if (-sy > j0) j0 = -sy;
-    i32 i1 = w, j1 = h;
-    if (FramebufferWidth - dx < i1) i1 = FramebufferWidth - dx;
-    if (atlas->width - sx < i1) i1 = atlas->width - sx;
-    if (FramebufferHeight - dy < j1) j1 = FramebufferHeight - dy;
-    if (atlas->height - sy < j1) j1 = atlas->height - sy;
+    // The bounds in i64, so that a pen far off the screen cannot overflow them; the row
+    // pointers start at the first column kept, never left of the screen or the atlas.
+    i64 i0 = 0, j0 = 0;
+    if (-(i64)dx > i0) i0 = -(i64)dx;
+    if (-(i64)sx > i0) i0 = -(i64)sx;
+    if (-(i64)dy > j0) j0 = -(i64)dy;
+    if (-(i64)sy > j0) j0 = -(i64)sy;
+    i64 i1 = w, j1 = h;
+    if ((i64)FramebufferWidth - dx < i1) i1 = (i64)FramebufferWidth - dx;
+    if ((i64)atlas->width - sx < i1) i1 = (i64)atlas->width - sx;
+    if ((i64)FramebufferHeight - dy < j1) j1 = (i64)FramebufferHeight - dy;
+    if ((i64)atlas->height - sy < j1) j1 = (i64)atlas->height - sy;
     if (i0 >= i1 || j0 >= j1) return;
-    for (i32 j = j0; j < j1; j++) {
-        const u16* source = atlas->pixels + (size_t)(sy + j) * (size_t)atlas->width + (size_t)sx;
-        u16* target = Framebuffer + (size_t)(dy + j) * (size_t)FramebufferWidth + (size_t)dx;
-        for (i32 i = i0; i < i1; i++)
+    const i32 columns = (i32)(i1 - i0);
+    for (i64 j = j0; j < j1; j++) {
+        const u16* source = atlas->pixels + (size_t)(sy + j) * (size_t)atlas->width + (size_t)(sx + i0);
+        u16* target = Framebuffer + (size_t)(dy + j) * (size_t)FramebufferWidth + (size_t)(dx + i0);
+        for (i32 i = 0; i < columns; i++)
             if (source[i] & 0x8000) target[i] = colour;
     }
 }

@@ -10,7 +10,11 @@
 i32 ClipLine(i32* x0, i32* y0, i32* x1, i32* y1, i32 xmin, i32 ymin, i32 xmax, i32 ymax);
 // Bresenham line, both ends plotted; also writes the largest float as depth under every
 // pixel so that later 3D drawing never covers it. End points must be on screen.
+// Inside a banded pass the line is noted in order with the triangles and drawn by the bands.
 void DrawLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour);
+// The pixels of DrawLine that lie in rows rowBegin <= y < rowEnd, the same whichever rows
+// are asked for, so that a line drawn band by band is the line drawn whole.
+void DrawLineRows(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour, i32 rowBegin, i32 rowEnd);
 // ClipLine against the screen, then DrawLine when something remains.
 void DrawClippedLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour);
 // Fills x0 <= x < x1, y0 <= y < y1 with no checks.

@@ -1,4 +1,7 @@
 // Animation files: bones, keys, the HIERARCHY line, comments among poses, index checks.
+#include <string>
+
+#include "content/font.h"
 #include "data_dir.h"
 
 namespace {
@@ -285,6 +288,18 @@ TEST_F(Fonts_, NoGlyphLinesAndLaterLinesReplace) {
     EXPECT_EQ(font.glyphs[65].advance, 4);
 }
 
+TEST_F(Fonts_, LineHeightsFromZeroToTheLargestLoad) {
+    for (i32 size : {0, 1, kLargestLineHeight}) {
+        free(font.pixels);
+        free(font.blendMap);
+        font = {};
+        ASSERT_EQ(Read("IMAGE atlas.png\nSIZE " + std::to_string(size) + "\n65 0 0 1 1 0 0 3\n"), 1) << size;
+        EXPECT_EQ(font.lineHeight, size);
+        EXPECT_EQ(font.glyphs[65].advance, 3) << size;
+    }
+    EXPECT_EQ(kLargestLineHeight, 4096);
+}
+
 TEST_F(Fonts_, FailuresNameTheFileAndTheReason) {
     struct Case {
         const char* text;
@@ -303,6 +318,11 @@ TEST_F(Fonts_, FailuresNameTheFileAndTheReason) {
         // ...and advances too large for the pen sums of text layout.
         {"IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 65536\n", "glyph 65 has advance 65536 (beyond 65535)"},
         {"IMAGE atlas.png\nSIZE 14\n65 0 0 8 12 0 2 -65536\n", "glyph 65 has advance -65536 (beyond 65535)"},
+        // ...and line heights that would overflow the rows of text placed by them.
+        {"IMAGE atlas.png\nSIZE -1\n", "SIZE -1 is not 0 to 4096"},
+        {"IMAGE atlas.png\nSIZE -2147483648\n", "SIZE -2147483648 is not 0 to 4096"},
+        {"IMAGE atlas.png\nSIZE 1000000000\n", "SIZE 1000000000 is not 0 to 4096"},
+        {"IMAGE atlas.png\nSIZE 4097\n65 0 0 8 12 0 2 9\n", "SIZE 4097 is not 0 to 4096"},
     };
     for (const Case& c : cases) {
         Font f = {};

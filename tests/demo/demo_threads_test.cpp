@@ -1,7 +1,7 @@
 // Demo-world frames drawn in screen bands by several threads are the single-threaded frames,
 // byte for byte: colour and depth, with every rendering switch that changes the span fill,
-// with the wire frame (2D lines among the bands) and with flares, whatever the depth buffer
-// held before the frame (the bands clear it).
+// with the wire frame (2D lines and the skeletons' circles noted among the triangles) and
+// with flares, whatever the depth buffer held before the frame (the bands clear it).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -35,6 +35,7 @@ const ThreadView kViews[] = {
     {"workshop_grate", -5.0f, -1.75f, 9.0f, -1.9f, 0.1f},
     {"kitchen", 3.8f, -1.75f, 7.0f, 0.7f, 0.09f},
     {"library_platform", -2.3f, -2.95f, 19.3f, 2.6f, 0.26f},
+    {"keeper", -0.6f, -1.75f, 8.2f, -0.349f, 0.14f},  // a skeleton in the wire frame
 };
 
 struct Switches {
@@ -123,10 +124,11 @@ TEST_F(DemoThreads, BandedFramesEqualTheSingleThreadedFrame) {
             size_t drawn = 0;
             for (u16 p : single) drawn += (p & 0x8000) != 0;
             EXPECT_GT(drawn, single.size() * 3 / 4) << view.name << ": the frame is not drawn";
-            for (i32 threads : {1, 2, 3, 8}) {
+            // 0: one thread per core, as the game starts by default.
+            for (i32 threads : {1, 2, 3, 8, 0}) {
                 // Each from a stale depth buffer, the reference from an empty one.
                 Draw(view, threads, &banded, &bandedDepth, true);
-                EXPECT_EQ(RenderThreadCount(), threads);
+                if (threads > 0) EXPECT_EQ(RenderThreadCount(), threads);
                 EXPECT_TRUE(banded == single) << view.name << ", " << s.name << ", " << threads << " threads";
                 EXPECT_EQ(memcmp(bandedDepth.data(), singleDepth.data(), sizeof(f32) * singleDepth.size()), 0)
                     << view.name << ", " << s.name << ", " << threads << " threads";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,11 +13,13 @@
 #include "app/framebuffer.h"
 #include "app/input.h"
 #include "app/settings.h"
+#include "content/font.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
 #include "platform/platform.h"
+#include "render/bands.h"
 #include "render/camera.h"
 #include "render/debug_draw.h"
 #include "render/debug_views.h"
@@ -104,6 +107,55 @@ TEST_F(Debug, CirclePointsOffTheScreenAreSkipped) {
     FillScreen(0);
     DrawCircle(kW + 5, kH / 2, 3, kInk);
     EXPECT_EQ(CountOf(kInk), 0);
+}
+
+// A circle whose walk could not stay within i32, or that lies wholly off the screen however
+// far, draws nothing and returns at once.
+TEST_F(Debug, CirclesTooLargeOrFarOffTheScreenDrawNothing) {
+    const i32 big = 0x7FFFFFFF;
+    const struct {
+        i32 cx, cy, r;
+    } cases[] = {{big, big, 5},   {-big - 1, 0, 5}, {0, -big - 1, 5}, {big, 0, kLargestCircleRadius},
+                 {10, 10, big},   {10, 10, kLargestCircleRadius + 1}, {-1000, kH / 2, 999}};
+    for (const auto& c : cases) {
+        FillScreen(0);
+        DrawCircle(c.cx, c.cy, c.r, kInk);
+        DrawDisc(c.cx, c.cy, c.r, kInk);
+        EXPECT_EQ(CountOf(kInk), 0) << c.cx << ", " << c.cy << ", " << c.r;
+    }
+    // The radius from floats: truncated, or -1 where nothing may be drawn.
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        f32 r;
+        i32 truncated;
+    } radii[] = {{6.9f, 6}, {0.5f, 0}, {-0.5f, 0}, {-1.0f, -1}, {-3e9f, -1}, {nan, -1}, {inf, -1}, {-inf, -1},
+                 {(f32)kLargestCircleRadius, -1}, {3e9f, -1}};
+    for (const auto& c : radii) EXPECT_EQ(TruncateRadius(c.r), c.truncated) << c.r;
+}
+
+// Circles and lines noted in a banded pass, among triangles, are drawn by the bands as they
+// would be at once: a circle taller than the screen too (drawn at once after a flush).
+TEST_F(Debug, CirclesAndLinesInABandedPassAreTheShapesDrawnAtOnce) {
+    auto draw = [] {
+        DrawCircle(50, 40, 30, kInk);
+        DrawLine(0, 0, kW - 1, kH - 1, 0x03E0);
+        DrawCircle(kW / 2, kH + 5, kH + 10, 0x001F);
+        DrawCircle(kW - 3, kH - 2, 9, 0x7FFF);
+        DrawLine(kW - 1, 3, 2, kH - 5, kInk);
+        DrawCircle(-4, 100, 7, 0x03E0);
+    };
+    FillScreen(0);
+    draw();
+    const std::vector<u16> atOnce = Snapshot();
+    EXPECT_GT(CountOf(0x001F), 0);
+    for (i32 threads : {1, 3, 8}) {
+        Settings.renderThreads = threads;
+        FillScreen(0);
+        BeginBands();
+        draw();
+        FinishBands();
+        EXPECT_TRUE(Snapshot() == atOnce) << threads << " threads";
+    }
 }
 
 TEST_F(Debug, DiscsFillTheSpansOfTheSameWalk) {
@@ -231,6 +283,32 @@ TEST_F(Debug, SkeletonJoinsBonesToParentsWithACircleAtEachBone) {
     skeleton.parents = nullptr;
     DrawSkeleton(&skeleton, poses, &at, 0.05f, kInk);
     EXPECT_EQ(CountOf(kInk), 0);
+}
+
+// A camera or a pose that is not a finite number projects to no point: no bone is drawn.
+TEST_F(Debug, SkeletonOfNonFiniteCameraOrPoseDrawsNothing) {
+    Animation skeleton = {};
+    i32 parents[2] = {-1, 0};
+    skeleton.boneCount = 2;
+    skeleton.parents = parents;
+    BonePose poses[2] = {{0, 0, 0, 0, 0, 0, 1}, {0, -1, 0, 0, 0, 0, 1}};
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        const char* name;
+        f32 cameraX, scale, poseZ;
+    } cases[] = {{"NaN camera", nan, 1, 2}, {"infinite camera", inf, 1, 2}, {"NaN scale", 0, nan, 2},
+                 {"infinite scale", 0, inf, 2}, {"NaN pose", 0, 1, nan}, {"finite", 0, 1, 2}};
+    for (const auto& c : cases) {
+        AimCamera(c.cameraX, 0, 0, 0, 0);
+        Camera.scale *= c.scale;
+        FillScreen(0);
+        Pose at = PoseAt(0, 0.5f, c.poseZ);
+        DrawSkeleton(&skeleton, poses, &at, 0.05f, kInk);
+        if (!strcmp(c.name, "finite"))
+            EXPECT_GT(CountOf(kInk), 100) << c.name;
+        else
+            EXPECT_EQ(CountOf(kInk), 0) << c.name;
+    }
 }
 
 // ---- Contacts ----
@@ -451,6 +529,29 @@ TEST_F(Debug, DebugTextLinesFollowTheSwitchesAndThePlayer) {
         EXPECT_TRUE(drawn == Snapshot()) << c.name;
     }
     CameraArea = 0;
+}
+
+// A font record whose line height the loader would refuse lays the panel and the tables'
+// labels out as at the nearest line height it allows.
+TEST_F(Debug, DebugTextWithAnAbsurdLineHeightIsLaidOutAsTheNearestAllowed) {
+    const struct {
+        i32 lineHeight, laidOutAs;
+    } cases[] = {{-2147483647 - 1, 0}, {-5, 0}, {1000000000, kLargestLineHeight}, {2147483647, kLargestLineHeight}};
+    PlacePlayer(1.0f, 0.0f, 2.5f, 0, 0);
+    const i32 fontHeight = SystemFont.lineHeight;
+    for (const auto& c : cases) {
+        std::vector<u16> pictures[2];
+        for (i32 k = 0; k < 2; k++) {
+            SystemFont.lineHeight = k ? c.laidOutAs : c.lineHeight;
+            FillScreen(0);
+            DrawDebugText();
+            DrawTablesView();
+            pictures[k] = Snapshot();
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << c.lineHeight;
+        EXPECT_GT(CountOf(0xFFFF), 0) << c.lineHeight;
+    }
+    SystemFont.lineHeight = fontHeight;
 }
 
 TEST_F(Debug, BuildDateIsTheCompilersMonthDayAndYear) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/framebuffer.h"
@@ -79,6 +80,31 @@ TEST_F(Draw2d, GlyphsAreClippedAtTheEdgesAndOnlyInkIsWritten) {
     EXPECT_LT(ink, g.width * g.height);
 }
 
+// Wherever the glyph lands, even partly left of or above the screen or at pens near the
+// ends of the i32 range, the pixels are those of blitting it pixel by pixel with a check.
+TEST_F(Draw2d, GlyphsAnywhereDrawExactlyTheirPixelsOnTheScreen) {
+    const FontGlyph& g = font.glyphs[(u8)'A'];
+    const i32 big = 0x7FFFFFFF;
+    const struct {
+        i32 dx, dy;
+    } cases[] = {{-3, 0},  {-3, 5},  {-1, -2},   {kW - 2, kH - 3}, {-g.width, 0}, {-big - 1, 0},
+                 {big, 0}, {0, big}, {0, -big - 1}, {-big - 1, -big - 1}, {5, 5}};
+    for (const auto& c : cases) {
+        for (i32 i = 0; i < kW * kH; i++) Framebuffer[i] = 0;
+        BlitGlyph(&font, g.atlasX, g.atlasY, g.width, g.height, c.dx, c.dy, 0x1234);
+        i32 expected = 0;
+        for (i32 y = 0; y < kH; y++)
+            for (i32 x = 0; x < kW; x++) {
+                const i64 gx = (i64)x - c.dx, gy = (i64)y - c.dy;
+                const bool ink = gx >= 0 && gy >= 0 && gx < g.width && gy < g.height &&
+                                 (font.pixels[(g.atlasY + gy) * font.width + g.atlasX + gx] & 0x8000);
+                expected += ink;
+                ASSERT_EQ(Pixel(x, y), ink ? 0x1234 : 0) << c.dx << ", " << c.dy << " at " << x << ", " << y;
+            }
+        EXPECT_EQ(Count(0x1234), expected) << c.dx << ", " << c.dy;
+    }
+}
+
 TEST_F(Draw2d, WrappedTextBreaksBetweenWordsOnly) {
     i32 word = MeasureText("aaaa", -1, &font);
     i32 space = font.glyphs[(u8)' '].advance;
@@ -129,6 +155,31 @@ TEST_F(Draw2d, ALineToItselfPlotsOnePointWithTheLargestDepth) {
     EXPECT_EQ(Pixel(10, 4), 0x03E0);
     DrawClippedLine(-100, 31, 100, 31, 0x001F);
     EXPECT_EQ(Count(0x001F), kW);
+}
+
+// A line drawn in row ranges (as the bands of a frame draw it) is the line drawn whole,
+// colour and depth, for every slope and direction.
+TEST_F(Draw2d, LinesDrawnInRowRangesAreTheWholeLine) {
+    const struct {
+        i32 x0, y0, x1, y1;
+    } lines[] = {{0, 0, 47, 31}, {47, 31, 0, 0}, {3, 30, 40, 1}, {40, 1, 3, 30}, {5, 0, 6, 31},
+                 {6, 31, 5, 0},  {0, 9, 47, 9},  {47, 9, 0, 9},  {7, 7, 7, 7},   {20, 3, 24, 28}};
+    const size_t pixels = (size_t)kW * kH;
+    for (const auto& l : lines) {
+        for (size_t i = 0; i < pixels; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0.0f;
+        DrawLine(l.x0, l.y0, l.x1, l.y1, 0x7C00);
+        const std::vector<u16> whole(Framebuffer, Framebuffer + pixels);
+        const std::vector<f32> wholeDepth(DepthBuffer, DepthBuffer + pixels);
+        EXPECT_GE(Count(0x7C00), 1);
+        for (i32 rows : {1, 3, 8, 13}) {
+            for (size_t i = 0; i < pixels; i++) Framebuffer[i] = 0, DepthBuffer[i] = 0.0f;
+            for (i32 y = kH; y > -rows; y -= rows) DrawLineRows(l.x0, l.y0, l.x1, l.y1, 0x7C00, y - rows, y);
+            EXPECT_TRUE(std::vector<u16>(Framebuffer, Framebuffer + pixels) == whole)
+                << l.x0 << "," << l.y0 << " - " << l.x1 << "," << l.y1 << " in " << rows << "-row ranges";
+            EXPECT_TRUE(std::vector<f32>(DepthBuffer, DepthBuffer + pixels) == wholeDepth)
+                << l.x0 << "," << l.y0 << " - " << l.x1 << "," << l.y1 << " in " << rows << "-row ranges";
+        }
+    }
 }
 
 TEST_F(Draw2d, RectanglesAndTheClampedFill) {
