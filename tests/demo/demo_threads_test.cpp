@@ -128,7 +128,9 @@ TEST_F(DemoThreads, BandedFramesEqualTheSingleThreadedFrame) {
             for (i32 threads : {1, 2, 3, 8, 0}) {
                 // Each from a stale depth buffer, the reference from an empty one.
                 Draw(view, threads, &banded, &bandedDepth, true);
-                if (threads > 0) EXPECT_EQ(RenderThreadCount(), threads);
+                if (threads > 0) {
+                    EXPECT_EQ(RenderThreadCount(), threads);
+                }
                 EXPECT_TRUE(banded == single) << view.name << ", " << s.name << ", " << threads << " threads";
                 EXPECT_EQ(memcmp(bandedDepth.data(), singleDepth.data(), sizeof(f32) * singleDepth.size()), 0)
                     << view.name << ", " << s.name << ", " << threads << " threads";
