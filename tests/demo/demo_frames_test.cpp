@@ -29,7 +29,9 @@ struct View {
 
 class DemoFrames : public DemoWorld {
 protected:
-    void Render(const View& view) {
+    // Renders a view (written to a PNG when it has a name) and counts the pixels the sky
+    // painted: those no surface gave a depth.
+    void Render(const View& view, f32 fovDegrees = 90.0f) {
         const i32 width = 640, height = 480;
         std::vector<u16> pixels((size_t)width * height, kUnwritten);
         std::vector<f32> depth((size_t)width * height, 0.0f);
@@ -39,7 +41,7 @@ protected:
         DepthBuffer = depth.data();
         ASSERT_TRUE(InitOcclusion());
         BuildLightTables();
-        CurrentFov = 90.0f * 0.017453292f;
+        CurrentFov = fovDegrees * 0.017453292f;
         RenderAlpha = 1.0f;
         GameTime = 2.0f;
         ShowDebugInfo = 0;
@@ -56,9 +58,13 @@ protected:
         player.pitch = player.previousPitch = view.pitchDegrees * 0.017453292f;
         Player.cameraHeight = Player.previousCameraHeight = view.eye;
         RenderFrame();
-        std::filesystem::path dir = std::filesystem::path(GW_RUN_DIR) / ".." / "demo_frames";
-        std::filesystem::create_directories(dir);
-        WriteFramePng((dir / (std::string(view.name) + ".png")).string(), pixels, width, height);
+        skyPixels = 0;
+        for (f32 d : depth) skyPixels += d == 0.0f;
+        if (view.name[0]) {
+            std::filesystem::path dir = std::filesystem::path(GW_RUN_DIR) / ".." / "demo_frames";
+            std::filesystem::create_directories(dir);
+            WriteFramePng((dir / (std::string(view.name) + ".png")).string(), pixels, width, height);
+        }
         i32 holes = 0, firstHole = -1;
         for (i32 i = 0; i < width * height; i++)
             if (pixels[i] == kUnwritten) {
@@ -68,11 +74,13 @@ protected:
                             << firstHole / width << ")";
         std::vector<u16> sorted(pixels);
         std::sort(sorted.begin(), sorted.end());
-        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 32) << view.name;
+        colours = (i32)(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
         Settings.lightFlares = 0;
         Framebuffer = nullptr;
         DepthBuffer = nullptr;
     }
+    i32 skyPixels = 0;
+    i32 colours = 0;  // distinct pixel values
 };
 
 TEST_F(DemoFrames, EveryViewIsDrawnWithoutHoles) {
@@ -100,7 +108,43 @@ TEST_F(DemoFrames, EveryViewIsDrawnWithoutHoles) {
         {"close_kitchen_table", 5.4f, 0, 8.0f, 0, 40, 1.75f, false},
         {"close_book", -0.9f, -1.2f, 17.8f, 0, 45, 1.75f, false},
     };
-    for (const View& v : views) Render(v);
+    for (const View& v : views) {
+        Render(v);
+        EXPECT_GT(colours, 32) << v.name;
+    }
+}
+
+// A shut door closes its doorway's portal, so nothing of the room behind it is drawn: any
+// crack between the leaf and its frame would show the sky. Looked at from both sides,
+// head-on and aslant, standing and crouched, near and far (down at the threshold too), in
+// views narrow enough to hold no window.
+TEST_F(DemoFrames, ShutDoorsShowNoSkyBesideThem) {
+    ASSERT_EQ(Doors.count, 3);
+    for (i32 d = 0; d < Doors.count; d++) {
+        const Entity& door = Entities.records[Doors.records[d].entity];
+        const Model& leaf = Models.records[door.model];
+        f32 w = Doors.records[d].closedYaw, half = (leaf.boxMin[0] + leaf.boxMax[0]) * 0.5f;
+        f32 along[2] = {std::cos(w), std::sin(w)}, normal[2] = {-std::sin(w), std::cos(w)};
+        f32 middle[2] = {door.position[0] + along[0] * half, door.position[2] + along[1] * half};
+        for (i32 side : {-1, 1})
+            for (f32 distance : {1.5f, 3.0f, 5.0f})
+                for (f32 aside : {-0.9f, 0.0f, 0.9f})
+                    for (f32 eye : {1.75f, 0.95f}) {
+                        f32 x = middle[0] + normal[0] * distance * side + along[0] * aside;
+                        f32 z = middle[1] + normal[1] * distance * side + along[1] * aside;
+                        // Far off, look down at the threshold; nearer, at the middle of the leaf.
+                        f32 target = distance > 4.0f ? 0.0f : 1.1f;
+                        f32 yaw = std::atan2(middle[0] - x, middle[1] - z) / 0.017453292f;
+                        f32 flat = std::sqrt(distance * distance + aside * aside);
+                        f32 pitch = std::atan2(eye - target, flat) / 0.017453292f;
+                        std::string name = aside == 0.0f && eye > 1.0f && distance == 3.0f
+                                               ? "door" + std::to_string(d) + (side > 0 ? "_front" : "_back")
+                                               : "";
+                        View view = {name.c_str(), x, door.position[1], z, yaw, pitch, eye, false};
+                        Render(view, 40.0f);
+                        EXPECT_EQ(skyPixels, 0) << "door " << d << " seen from " << x << ", " << z << ", eye " << eye;
+                    }
+    }
 }
 
 // Both fonts on one picture, Cyrillic included, to see that the glyphs sit on their

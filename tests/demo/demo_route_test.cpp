@@ -104,6 +104,22 @@ TEST_F(DemoRoute, TheCrawlwayTakesACrouchingPlayerOnly) {
     EXPECT_EQ(Player.crouched, 1);
 }
 
+// A key lying on the floor is solid to the ground probe like everything else, so it must
+// lie where the body never stands over it: crawling to the far end along any line across
+// the crawlway, the ground stays the stone floor.
+TEST_F(DemoRoute, CrawlingToTheFarEndTheGroundIsAlwaysTheFloor) {
+    for (f32 x : {-6.55f, -6.5f, -6.45f, -6.4f, -6.35f, -6.3f, -6.26f}) {
+        Place(x, 0, 15.0f, 0);
+        Hold({VK_CONTROL}, 20);
+        for (i32 t = 0; t < 120; t++) {
+            Hold({'W', VK_CONTROL}, 1);
+            ASSERT_EQ(Player.groundMaterial, 0) << "at " << Feet()[0] << ", " << Feet()[2];
+            ASSERT_EQ(Player.groundLevel, 0.0f) << "at " << Feet()[0] << ", " << Feet()[2];
+        }
+        EXPECT_GT(Feet()[2], 18.4f) << "reached the far end along x = " << x;
+    }
+}
+
 TEST_F(DemoRoute, TheCrateIsClimbedByMantling) {
     Place(10.0f, 0, 0.0f, 0);
     Hold({'W'}, 60);

@@ -341,11 +341,16 @@ i32 LookAt(const f32 eye[3], const f32 target[3]) {
     return hit.hit ? hit.entity : -1;
 }
 
-// Where an entity's model box has its middle, in the world (the boxes of these small
-// things are close enough to round that their turn does not matter).
+// Where an entity's model box has its middle, in the world, turned by the entity's yaw
+// (a key's middle lies on its thin shaft only when turned with it).
 void Middle(const Entity& e, f32 out[3]) {
     const Model& m = Models.records[e.model];
-    for (i32 k = 0; k < 3; k++) out[k] = e.position[k] + (m.boxMin[k] + m.boxMax[k]) * 0.5f;
+    f32 mid[3];
+    for (i32 k = 0; k < 3; k++) mid[k] = (m.boxMin[k] + m.boxMax[k]) * 0.5f;
+    f32 c = std::cos(e.yaw), s = std::sin(e.yaw);
+    out[0] = e.position[0] + mid[0] * c - mid[2] * s;
+    out[1] = e.position[1] + mid[1];
+    out[2] = e.position[2] + mid[2] * c + mid[0] * s;
 }
 
 TEST_F(DemoWorld, EveryPickupCanBeAimedAtFromWhereThePlayerStands) {
@@ -370,6 +375,30 @@ TEST_F(DemoWorld, EveryPickupCanBeAimedAtFromWhereThePlayerStands) {
         Middle(Entities.records[pickup], target);
         EXPECT_EQ(LookAt(eye, target), pickup) << c.item;
     }
+}
+
+// Pickups are solid to the ground probe, which starts from the body's middle: one lying on
+// a floor must lie where even a crouched body cannot stand over it.
+TEST_F(DemoWorld, NoPickupOnAFloorLiesWhereTheBodyCanStandOverIt) {
+    i32 onFloor = 0;
+    for (i32 e = 0; e < Entities.count; e++) {
+        const Entity& pickup = Entities.records[e];
+        if (pickup.interactionKind != kInteractTake || pickup.position[1] != 0.0f) continue;
+        onFloor++;
+        i32 under = 0;
+        for (f32 dx = -0.3f; dx <= 0.3f; dx += 0.02f)
+            for (f32 dz = -0.3f; dz <= 0.3f; dz += 0.02f) {
+                f32 x = pickup.position[0] + dx, z = pickup.position[2] + dz;
+                ContactRecord ground = Down(x, -0.85f, z);
+                if (!ground.hit || ground.entity != e) continue;
+                under++;
+                f32 top[3] = {x, -0.95f + 0.175f, z}, bottom[3] = {x, -0.85f, z};
+                EXPECT_EQ(CapsuleOverlap(top, bottom, 0.35f).hit, 1) << "a body fits over pickup " << e << " at " << x
+                                                                      << ", " << z;
+            }
+        EXPECT_GT(under, 0) << "pickup " << e << " is found by no ray";
+    }
+    EXPECT_GE(onFloor, 1);
 }
 
 TEST_F(DemoWorld, DoorsAndCharactersCanBeUsedFromInFrontOfThem) {

@@ -20,6 +20,13 @@ void Door(const BuildPaths& paths, const char* name, const char* texture, f32 wi
     leaf.texelScale = width - 0.06f;
     leaf.texelScaleV = height - 0.02f;
     AddBox(&m, leaf, V3(0.03f, -height + 0.01f, -0.04f), V3(width - 0.03f, -0.01f, 0.04f), 0.6f);
+    // Shut, the doorway's portal is closed and the room behind is not drawn: the crack
+    // around the leaf would show the sky. A slab a little thinner than the leaf, reaching
+    // into the jambs, the lintel and the floor, fills it; it is not solid.
+    Surface backing = MakeSurface(texture);
+    backing.texelScale = leaf.texelScale;
+    backing.texelScaleV = leaf.texelScaleV;
+    AddBox(&m, backing, V3(-0.02f, -height - 0.02f, -0.035f), V3(width + 0.02f, 0.02f, 0.035f), 0.6f);
     // Handles on both faces, and the hinge straps' pins.
     Surface iron = MakeSurface("metal_dark.png", "metal");
     Block(&m, iron, width - 0.16f, 0.07f, 0.05f, 0.06f, 0.98f, 1.12f);
