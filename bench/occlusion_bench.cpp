@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/diagnostics.h"
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/game.h"
 #include "game/player.h"

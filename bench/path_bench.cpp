@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/diagnostics.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/game.h"
 #include "game/player.h"

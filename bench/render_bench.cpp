@@ -2,8 +2,8 @@
 // Run: build/bench/bench_render. The pixels/s counters are the figures to compare.
 #include <benchmark/benchmark.h>
 
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/state.h"
 #include "render/rasterizer.h"

@@ -1,6 +1,6 @@
 // Process entry: the command line (demos only; a plain start takes no arguments), then the
 // start-up sequence.
-#include "app/demo.h"
+#include "app/recording/recording.h"
 #include "app/mainloop.h"
 
 int main(int argc, char** argv) {

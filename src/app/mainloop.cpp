@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/demo.h"
-#include "app/diagnostics.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
-#include "app/strings.h"
+#include "core/clock.h"
+#include "app/recording/recording.h"
+#include "core/diagnostics.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
+#include "base/strings.h"
 #include "app/windowproc.h"
 #include "game/game.h"
 #include "platform/platform.h"

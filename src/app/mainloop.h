@@ -2,7 +2,7 @@
 // own rate, and the rates in the title once a second.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // State of one run of the main loop. MainLoopInit fills it; the three entry points are
 // GameStartup, GameTick and RenderFrame unless a caller (a test) puts its own in.

@@ -3,9 +3,9 @@
 
 #include <stdlib.h>
 
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 
 static const i64 kRepeatBit = (i64)1 << 30;

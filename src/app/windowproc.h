@@ -2,7 +2,7 @@
 // Framebuffer's creation and its presentation.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct ClientPoint {
     i32 x;

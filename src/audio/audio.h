@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // One running sound. A slot whose active flag is 0 is free for the next StartSound.
 struct Voice {

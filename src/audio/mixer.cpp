@@ -30,7 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "audio/audio.h"
 #include "content/resources.h"
 #include "platform/platform.h"

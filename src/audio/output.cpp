@@ -2,7 +2,7 @@
 // audio thread runs after each played buffer.
 #include <cstdlib>
 
-#include "app/diagnostics.h"
+#include "core/diagnostics.h"
 #include "audio/audio.h"
 #include "platform/platform.h"
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
-#include "content/textreader.h"
+#include "core/textreader.h"
 
 i32 AllocateAnimationArrays(Animation* animation, i32 boneCount, i32 keyCount) {
     animation->boneCount = boneCount;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Reads an animation file into animation (zero-filled by the caller). 1, or 0 with nothing
 // left allocated and one logged line naming the file and the reason. An animation that

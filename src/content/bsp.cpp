@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "content/loading.h"
-#include "content/textreader.h"
+#include "core/textreader.h"
 
 void FreeBspTree(BspTree* tree) {
     free(tree->nodes);

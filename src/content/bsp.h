@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Reads the file into tree (its old nodes are freed first). 1, or 0 with the tree empty
 // and one logged line naming the file and the reason.

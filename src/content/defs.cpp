@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/diagnostics.h"
-#include "app/strings.h"
+#include "core/diagnostics.h"
+#include "base/strings.h"
 #include "content/model.h"
 #include "content/resources.h"
 #include "content/sound.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/xml.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Reads the file (path as given, e.g. "gloamwick_data/defs.xml") and defines its items.
 // 1, or 0 (the caller reports "Failed to load defs.xml").

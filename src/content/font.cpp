@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "content/resources.h"
-#include "content/textreader.h"
+#include "core/textreader.h"
 #include "content/texture.h"
 #include "content/loading.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // The largest SIZE (line height) a font may give; 0 is the smallest. Every real font fits,
 // and text placed by it stays far from the i32 range.

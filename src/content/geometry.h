@@ -4,8 +4,8 @@
 #pragma once
 
 #include "content/world.h"
-#include "platform/types.h"
-#include "render/pose.h"
+#include "base/types.h"
+#include "base/pose.h"
 
 // The Pose of a position, a yaw and a pitch (radians).
 Pose MakePose(const f32 position[3], f32 yaw, f32 pitch);

@@ -15,11 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/diagnostics.h"
-#include "app/strings.h"
+#include "core/diagnostics.h"
+#include "base/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
-#include "content/textreader.h"
+#include "core/textreader.h"
 #include "content/texture.h"
 
 constexpr f32 kBoxExtreme = 3.4028235e38f;

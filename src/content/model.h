@@ -3,7 +3,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Reads a model file into record (zero-filled by the caller). 1, or 0 with a message
 // ("Invalid file header", "Error reading <block>", out of memory) and nothing left

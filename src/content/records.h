@@ -3,7 +3,7 @@
 // by the record.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Texture flags, carried in the file name (see ParseTextureFlags).
 enum : u8 {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "content/animation.h"
 #include "content/model.h"
 #include "content/texture.h"

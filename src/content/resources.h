@@ -10,7 +10,7 @@
 
 #include "content/records.h"
 #include "content/world.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 template <typename T>
 struct SlotTable {

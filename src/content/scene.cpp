@@ -11,8 +11,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "app/diagnostics.h"
-#include "app/strings.h"
+#include "core/diagnostics.h"
+#include "base/strings.h"
 #include "content/animation.h"
 #include "content/bsp.h"
 #include "content/geometry.h"

@@ -3,7 +3,7 @@
 
 #include "content/world.h"
 #include "content/xml.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Reads the file (path as given, e.g. "gloamwick_data/scene.xml"), its BSP tree into Bsp
 // and every room. 1, or 0 (the caller reports "Failed to load scene.xml").

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/diagnostics.h"
+#include "core/diagnostics.h"
 #include "content/loading.h"
 #include "content/resources.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Decodes a whole file into record. 1, or 0 with a message for the unsupported formats
 // ("Unsupported number of audio channels", "Unsupported audio depth: %d-bit") and the data

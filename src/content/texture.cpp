@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/diagnostics.h"
-#include "app/settings.h"
-#include "app/strings.h"
+#include "core/diagnostics.h"
+#include "core/settings.h"
+#include "base/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Largest width or height accepted from an image file.
 constexpr i32 kMaxImageSide = 8192;

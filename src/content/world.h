@@ -3,7 +3,7 @@
 // World axes: x right, z forward at yaw 0, y down; angles in radians.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // What the use key does with an entity under the crosshair.
 enum : u8 {

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "content/loading.h"
-#include "content/textreader.h"
+#include "core/textreader.h"
 
 // Deeper nesting than any world needs; it keeps the recursive parse off the stack's end.
 constexpr i32 kMaxXmlDepth = 64;

@@ -2,7 +2,7 @@
 // fixed-size elements. See xml.cpp for the accepted syntax.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct XmlAttribute {
     char name[64];    // at most 62 characters

@@ -23,8 +23,8 @@
 //   labels are found at load), so the bound also bounds the run's time.
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/input.h"
+#include "core/clock.h"
+#include "core/input.h"
 #include "dialogue/dialogue.h"
 #include "platform/platform.h"
 

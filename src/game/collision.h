@@ -5,7 +5,7 @@
 // triangles exactly. Points and directions are world space (y down); directions are unit.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // The result of one query. With hit = 0 every other field keeps its start value: distance
 // is the query's maximum (RayCast, SphereSweep) or 0 (CapsuleOverlap), the rest 0.

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "audio/audio.h"
 #include "content/resources.h"
 #include "game/player.h"

@@ -2,7 +2,7 @@
 // that every tick advances.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // A swing lasts 0.25 seconds and opens 80 degrees to either side of the closed yaw.
 constexpr f32 kDoorSwingAngle = 80.0f * 0.017453292f;

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/diagnostics.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
-#include "app/strings.h"
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
+#include "base/strings.h"
 #include "audio/audio.h"
 #include "content/defs.h"
 #include "content/font.h"

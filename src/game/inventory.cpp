@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/input.h"
+#include "core/clock.h"
+#include "core/input.h"
 #include "audio/audio.h"
 #include "content/resources.h"
 #include "dialogue/dialogue.h"

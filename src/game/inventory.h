@@ -3,7 +3,7 @@
 // (Player.useTarget, Player.inventory..., Player.heldSlot).
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // The use ray's reach from the eye, in world units.
 constexpr f32 kUseDistance = 3.5f;

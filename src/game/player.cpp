@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "audio/audio.h"
 #include "content/resources.h"
 #include "game/state.h"

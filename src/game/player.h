@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/collision.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 constexpr i32 kInventoryCapacity = 12;
 

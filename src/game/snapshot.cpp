@@ -3,10 +3,10 @@
 
 #include <string.h>
 
-#include "app/clock.h"
-#include "app/hash.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "base/hash.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "dialogue/dialogue.h"
 #include "game/player.h"

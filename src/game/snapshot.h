@@ -2,7 +2,7 @@
 // against its recording tick by tick.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Hash of everything a tick moves: time, field of view, mouse capture, switches, every
 // entity's place and health, the doors, the player's motion and inventory, the

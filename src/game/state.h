@@ -3,7 +3,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Radians; FOV x 0.017453292 at start-up, eased toward the wanted value every tick.
 extern f32 CurrentFov;

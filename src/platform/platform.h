@@ -10,7 +10,7 @@
 // window-procedure rules run unchanged on every backend.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // ---------------------------------------------------------------------------------------
 // Window messages (the Windows values). Key messages carry the virtual-key code in

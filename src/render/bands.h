@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct TriangleSetup;
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/scalar.h"
+#include "base/scalar.h"
 
 CameraState Camera;
 

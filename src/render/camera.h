@@ -3,8 +3,8 @@
 #pragma once
 
 #include "content/world.h"
-#include "platform/types.h"
-#include "render/pose.h"
+#include "base/types.h"
+#include "base/pose.h"
 
 // Written once at the start of every frame by RenderFrame, read by every pass.
 struct CameraState {

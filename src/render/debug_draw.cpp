@@ -2,12 +2,12 @@
 // views.
 #include "render/debug_draw.h"
 
-#include "app/framebuffer.h"
+#include "core/framebuffer.h"
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/render.h"
-#include "render/scalar.h"
+#include "base/scalar.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
-#include "render/pose.h"
+#include "base/types.h"
+#include "base/pose.h"
 
 // A world segment clipped at depth 0.01 and projected with the frame's camera, then drawn
 // between the truncated screen points, clipped to the screen. Nothing when both ends lie

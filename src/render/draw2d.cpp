@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "game/state.h"
 #include "render/bands.h"
 #include "render/render.h"
-#include "render/scalar.h"
+#include "base/scalar.h"
 
 namespace {
 

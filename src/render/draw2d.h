@@ -3,7 +3,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Liang-Barsky clip to the inclusive bounds. 1 with the end points rewritten when something
 // remains, 0 (end points untouched) when nothing does.

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/state.h"
 #include "render/camera.h"

@@ -1,7 +1,7 @@
 // Light flares: coronas blended over the finished 3D picture at the visible static lights.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // When LIGHT_FLARES is on: a corona (CoronaTexture) at every static light whose flare flag
 // is set, whose centre projects onto the screen and is not behind the DepthBuffer there,

@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // yes where mask is set, no elsewhere.
 static inline __m256 Select8(__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps(no, yes, mask); }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "content/resources.h"
 #include "render/models.h"
 

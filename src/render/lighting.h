@@ -3,7 +3,7 @@
 #pragma once
 
 #include "content/world.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 struct RenderVertex;
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
-#include "render/pose.h"
+#include "base/types.h"
+#include "base/pose.h"
 
 // The working vertex. The position is in world space after the model transform and in
 // camera space after the camera transform; the normal stays in world space.

@@ -1,7 +1,7 @@
 // What the occluder raster shares with its eight-lane row loop: the noted triangle.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // An occluder triangle made ready for its rows: the points sorted by raster y (x, y, camera
 // depth), their 1/z, and the rows first <= y < end, split where the short edge changes.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/framebuffer.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "game/state.h"
 #include "render/bands.h"
@@ -13,7 +13,7 @@
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/rasterizer.h"
-#include "render/scratch.h"
+#include "base/scratch.h"
 #include "render/visibility.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // picture of list order.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Draws every DrawItem that IsOccluded lets through with DrawModel, like a walk of the
 // DrawList in order, but the camera's area first and its models by ModelDistance (the nearest

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // One corner: screen x, y (pixels), camera depth z (> 0), texture u, v (1.0 = one texture
 // size, repeating) and darkness (0 lit .. 1 black).

@@ -1,7 +1,7 @@
 // The renderer's entry point for the main loop and the depth storage every pass shares.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // One f32 per Framebuffer pixel, same indexing: 1/z of the nearest opaque surface, 0 for
 // nothing drawn, larger is nearer. Allocated by game start-up; cleared every frame. The

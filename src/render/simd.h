@@ -3,7 +3,7 @@
 // they differ only in speed. Tests switch the level to show it, and put it back.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 enum RenderSimdLevel : i32 {
     kSimdBaseline = 0,  // x86-64's SSE2 (or plain C++ elsewhere)

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/framebuffer.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "game/state.h"
 #include "render/camera.h"

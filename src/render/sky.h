@@ -1,7 +1,7 @@
 // The night sky: six textures as the faces of a cube around the eye.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Paints every 8 x 8 block whose coarse occlusion cell is exactly 0.0 with the sky seen
 // through each pixel's top-left corner, texels copied as stored (no shading, no depth).

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // What DrawSkyRows has worked out for the frame: the faces, the camera terms and the
 // buffers. The AVX2 loop repeats its per-row and per-pixel expressions as they are.

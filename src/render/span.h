@@ -3,7 +3,7 @@
 #pragma once
 
 #include "content/records.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 // Fills row y from column x to end (exclusive) with the stepped w, u w, v w and darkness w
 // of the first pixel and their steps per pixel.

@@ -20,7 +20,7 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-#include "app/framebuffer.h"
+#include "core/framebuffer.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
 #include "render/lanes_avx2.h"

@@ -1,7 +1,7 @@
 // The byte look-up tables that replace multiplication in shading and blending.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Each 64 rows x 32 channel values, addressed [row][c].
 // Lum[r][c] = (c r + 32) >> 6; Dim[r][c] = c - Lum[r][c]: Dim[a][dst] + Lum[a][src] blends

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "game/state.h"
 #include "render/camera.h"
-#include "render/scalar.h"
+#include "base/scalar.h"
 
 DrawItemList DrawList;
 i32 CameraArea;

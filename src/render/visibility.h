@@ -3,8 +3,8 @@
 
 #include "content/records.h"
 #include "content/world.h"
-#include "platform/types.h"
-#include "render/pose.h"
+#include "base/types.h"
+#include "base/pose.h"
 
 // One object to draw this frame.
 struct DrawItem {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "core/diagnostics.h"
 #include "platform/headless/headless.h"
 
 TEST(LogError, NewestFirstWithLineFeeds) {

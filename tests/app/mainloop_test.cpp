@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/diagnostics.h"
-#include "app/input.h"
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/input.h"
 #include "app/mainloop.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/windowproc.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

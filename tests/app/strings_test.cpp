@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/strings.h"
+#include "base/strings.h"
 
 // --- ParseFloat ---------------------------------------------------------------------------
 

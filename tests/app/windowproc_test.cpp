@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "app/windowproc.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
-#include "app/settings.h"
+#include "core/diagnostics.h"
+#include "core/settings.h"
 #include "content/content.h"
 #include "dialogue/dialogue.h"
 #include "../support/png_file.h"

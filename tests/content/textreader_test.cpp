@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/diagnostics.h"
-#include "content/textreader.h"
+#include "core/diagnostics.h"
+#include "core/textreader.h"
 #include "platform/platform.h"
 #include "../support/temp_files.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/input.h"
+#include "core/clock.h"
+#include "core/input.h"
 #include "dialogue/dialogue.h"
 #include "platform/platform.h"
 #include "script_fixture.h"

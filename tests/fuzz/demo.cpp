@@ -2,7 +2,7 @@
 // that the record checks are reached), replaying every record's input changes.
 #include <stdint.h>
 
-#include "app/demofile.h"
+#include "app/recording/demofile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (i32 checkSum = 0; checkSum < 2; checkSum++) {

@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "app/framebuffer.h"
+#include "core/framebuffer.h"
 #include "content/font.h"
 #include "render/draw2d.h"
 #include "support/fuzz_files.h"

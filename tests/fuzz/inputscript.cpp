@@ -1,7 +1,7 @@
 // Fuzz target: the input-script reader over arbitrary text.
 #include <stdint.h>
 
-#include "app/inputscript.h"
+#include "app/recording/inputscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputScript script;

@@ -1,7 +1,7 @@
 // Fuzz target: PNG decoding from memory, with and without the blend map, dithered or not.
 #include <stdint.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "content/texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "content/textreader.h"
+#include "core/textreader.h"
 #include "platform/platform.h"
 #include "support/fuzz_files.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
 #include "collision_fixture.h"

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "audio/audio.h"
-#include "../demo/demo_world.h"
+#include "../world/demo_world.h"
 #include "collision_fixture.h"
 #include "game/player.h"
 #include "game/state.h"

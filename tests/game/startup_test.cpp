@@ -6,9 +6,9 @@
 #include <string>
 
 #include "../content/data_dir.h"
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
 #include "app/mainloop.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"

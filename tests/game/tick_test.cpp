@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/clock.h"
-#include "app/diagnostics.h"
-#include "app/input.h"
+#include "core/clock.h"
+#include "core/diagnostics.h"
+#include "core/input.h"
 #include "app/mainloop.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/windowproc.h"
 #include "content/resources.h"
 #include "game/game.h"

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "demo_frames.h"
 #include "game/player.h"
-#include "render/debug_views.h"
+#include "view/debug_views.h"
 #include "render/models.h"
 #include "render/render.h"
 

@@ -5,14 +5,14 @@
 
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/collision.h"
 #include "game/player.h"
 #include "game/state.h"
-#include "render/debug_views.h"
+#include "view/debug_views.h"
 #include "render/render.h"
 #include "render_fixture.h"
 

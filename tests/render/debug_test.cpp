@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "content/font.h"
 #include "content/resources.h"
 #include "game/player.h"
@@ -22,7 +22,7 @@
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/debug_draw.h"
-#include "render/debug_views.h"
+#include "view/debug_views.h"
 #include "render/draw2d.h"
 #include "render/render.h"
 #include "render/tables.h"

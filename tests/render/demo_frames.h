@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../demo/demo_world.h"
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "../world/demo_world.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/models.h"

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "content/font.h"
 #include "dialogue/dialogue.h"
 #include "game/state.h"

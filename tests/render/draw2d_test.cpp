@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "game/state.h"
 #include "render/draw2d.h"
 #include "render/render.h"

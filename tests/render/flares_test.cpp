@@ -1,7 +1,7 @@
 // Light flares: the corona sprite and which lights get one.
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
 #include "render/flares.h"

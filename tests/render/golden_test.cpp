@@ -1,9 +1,9 @@
 // Whole frames of the fixture scenes compared pixel for pixel with tests/golden.
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"

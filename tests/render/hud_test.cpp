@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/draw2d.h"
-#include "render/hud.h"
+#include "view/hud.h"
 #include "render_fixture.h"
 
 namespace {

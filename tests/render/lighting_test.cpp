@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "content/resources.h"
 #include "render/lighting.h"
 #include "render/models.h"

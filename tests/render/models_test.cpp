@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"

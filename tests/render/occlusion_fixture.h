@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/framebuffer.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "render/camera.h"
 #include "render/occlusion.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/clock.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/settings.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/draw2d.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "content/resources.h"
-#include "platform/types.h"
-#include "render/pose.h"
+#include "base/types.h"
+#include "base/pose.h"
 
 // Zero-filled storage for records made by tests, freed by the next UseScreen (the tables
 // do not free what their records point to).

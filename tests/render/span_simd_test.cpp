@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/framebuffer.h"
-#include "app/settings.h"
+#include "core/framebuffer.h"
+#include "core/settings.h"
 #include "content/resources.h"
 #include "render/rasterizer.h"
 #include "render/render.h"

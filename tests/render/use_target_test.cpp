@@ -1,8 +1,8 @@
 // The entity under the crosshair drawn with its pulsing light, whatever the lighting.
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "app/framebuffer.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"

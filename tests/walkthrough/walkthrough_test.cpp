@@ -11,12 +11,12 @@
 #include <set>
 #include <string>
 
-#include "app/demo.h"
-#include "app/diagnostics.h"
-#include "app/framebuffer.h"
-#include "app/input.h"
+#include "app/recording/recording.h"
+#include "core/diagnostics.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
 #include "app/mainloop.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
 #include "content/content.h"

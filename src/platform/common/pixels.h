@@ -1,7 +1,7 @@
 // x1r5g5b5 to x8r8g8b8 conversion and the nearest-pixel stretch used to present frames.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Converts count pixels: each 5-bit field v becomes the byte (v << 3) | (v >> 2), so 0
 // stays 0 and 31 becomes 255; bit 15 is dropped and the top byte is 0.

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <ucontext.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // Writes the dump into the open file (empty, for writing): system information, the exception
 // (signal, code, faulting address), the faulting thread with its register context and

@@ -3,7 +3,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 // The virtual-key code of a physical key, or 0 for keys the game has no code for.
 // Left and right Shift, Ctrl and Alt give their generic codes (VK_SHIFT, VK_CONTROL,

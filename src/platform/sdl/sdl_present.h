@@ -2,7 +2,7 @@
 // written into the window surface, or a streaming texture drawn by one of SDL's renderers.
 #pragma once
 
-#include "platform/types.h"
+#include "base/types.h"
 
 struct SDL_Window;
 

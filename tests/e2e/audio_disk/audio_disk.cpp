@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/diagnostics.h"
-#include "app/settings.h"
+#include "core/diagnostics.h"
+#include "core/settings.h"
 #include "audio/audio.h"
 #include "content/resources.h"
 
