@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/diagnostics.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "render/occlusion.h"

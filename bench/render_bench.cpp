@@ -2,15 +2,15 @@
 // Run: build/bench/bench_render. The pixels/s counters are the figures to compare.
 #include <benchmark/benchmark.h>
 
+#include "content/resources.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "game/state.h"
+#include "occlusion_fixture.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
 #include "render/simd.h"
 #include "render/sky.h"
-#include "occlusion_fixture.h"
 #include "render_fixture.h"
 
 namespace {

@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "core/clock.h"
 #include "app/recording/recording.h"
+#include "app/windowproc.h"
+#include "base/strings.h"
+#include "core/clock.h"
 #include "core/diagnostics.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "base/strings.h"
-#include "app/windowproc.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/bands.h"

@@ -30,9 +30,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/settings.h"
 #include "audio/audio.h"
 #include "content/resources.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 
 VoiceList Voices;

@@ -2,8 +2,8 @@
 // audio thread runs after each played buffer.
 #include <cstdlib>
 
-#include "core/diagnostics.h"
 #include "audio/audio.h"
+#include "core/diagnostics.h"
 #include "platform/platform.h"
 
 AudioOutput Audio;

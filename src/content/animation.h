@@ -2,8 +2,8 @@
 // animation table.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Reads an animation file into animation (zero-filled by the caller). 1, or 0 with nothing
 // left allocated and one logged line naming the file and the reason. An animation that

@@ -12,7 +12,7 @@
 #include "content/resources.h"
 #include "content/scene.h"
 #include "content/sound.h"
-#include "core/textreader.h"
 #include "content/texture.h"
 #include "content/world.h"
 #include "content/xml.h"
+#include "core/textreader.h"

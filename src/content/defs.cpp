@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/diagnostics.h"
 #include "base/strings.h"
 #include "content/model.h"
 #include "content/resources.h"
 #include "content/sound.h"
+#include "core/diagnostics.h"
 
 ResourceHandle MakeIconModel(ResourceHandle model) {
     if (model < 0 || model >= Models.count) return -1;

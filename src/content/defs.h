@@ -1,8 +1,8 @@
 // defs.xml: the item definitions and their icon models.
 #pragma once
 
-#include "content/xml.h"
 #include "base/types.h"
+#include "content/xml.h"
 
 // Reads the file (path as given, e.g. "gloamwick_data/defs.xml") and defines its items.
 // 1, or 0 (the caller reports "Failed to load defs.xml").

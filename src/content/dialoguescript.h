@@ -2,8 +2,8 @@
 // table. Running scripts belongs to the conversation.
 #pragma once
 
-#include "content/resources.h"
 #include "base/types.h"
+#include "content/resources.h"
 
 struct ScriptLine {
     u8 indent;  // blanks (spaces or tabs, 1 each) before the content

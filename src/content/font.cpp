@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "base/strings.h"
-#include "content/resources.h"
-#include "core/textreader.h"
-#include "content/texture.h"
 #include "content/loading.h"
+#include "content/resources.h"
+#include "content/texture.h"
+#include "core/textreader.h"
 
 static i32 ReadGlyphs(FileReader* reader, FontGlyph glyphs[256], ReadFailure* failure) {
     char line[kLineCapacity];

@@ -1,8 +1,8 @@
 // Bitmap fonts: the .fnt text file and its atlas image.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // The largest SIZE (line height) a font may give; 0 is the smallest. Every real font fits,
 // and text placed by it stays far from the i32 range.

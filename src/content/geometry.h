@@ -3,9 +3,9 @@
 // matching of two portal faces.
 #pragma once
 
-#include "content/world.h"
-#include "base/types.h"
 #include "base/pose.h"
+#include "base/types.h"
+#include "content/world.h"
 
 // The Pose of a position, a yaw and a pitch (radians).
 Pose MakePose(const f32 position[3], f32 yaw, f32 pitch);

@@ -2,10 +2,10 @@
 // the section-count limit, and storing a freshly read record in its table under its name.
 #pragma once
 
-#include "core/diagnostics.h"
-#include "content/resources.h"
-#include "core/textreader.h"
 #include "base/types.h"
+#include "content/resources.h"
+#include "core/diagnostics.h"
+#include "core/textreader.h"
 
 // Largest file read whole; larger files fail like unreadable ones.
 constexpr u64 kMaxWholeFileSize = 256u << 20;

@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/diagnostics.h"
 #include "base/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
-#include "core/textreader.h"
 #include "content/texture.h"
+#include "core/diagnostics.h"
+#include "core/textreader.h"
 
 constexpr f32 kBoxExtreme = 3.4028235e38f;
 

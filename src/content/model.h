@@ -2,8 +2,8 @@
 // loading through the model table.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Reads a model file into record (zero-filled by the caller). 1, or 0 with a message
 // ("Invalid file header", "Error reading <block>", out of memory) and nothing left

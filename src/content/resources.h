@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/types.h"
 #include "content/records.h"
 #include "content/world.h"
-#include "base/types.h"
 
 template <typename T>
 struct SlotTable {

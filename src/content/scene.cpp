@@ -11,14 +11,14 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/diagnostics.h"
 #include "base/strings.h"
 #include "content/animation.h"
 #include "content/bsp.h"
+#include "content/dialoguescript.h"
 #include "content/geometry.h"
 #include "content/model.h"
 #include "content/resources.h"
-#include "dialogue/dialogue.h"
+#include "core/diagnostics.h"
 
 constexpr f32 kDegreesToRadians = 0.017453292f;
 constexpr i32 kAttributeScanLength = 128;

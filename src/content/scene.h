@@ -1,9 +1,9 @@
 // scene.xml: the BSP tree, the nested rooms and everything placed in them; portal links.
 #pragma once
 
+#include "base/types.h"
 #include "content/world.h"
 #include "content/xml.h"
-#include "base/types.h"
 
 // Reads the file (path as given, e.g. "gloamwick_data/scene.xml"), its BSP tree into Bsp
 // and every room. 1, or 0 (the caller reports "Failed to load scene.xml").

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/diagnostics.h"
 #include "content/loading.h"
 #include "content/resources.h"
+#include "core/diagnostics.h"
 #include "platform/platform.h"
 
 constexpr u32 kErrorFileNotFound = 0x80070002u;

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Decodes a whole file into record. 1, or 0 with a message for the unsupported formats
 // ("Unsupported number of audio channels", "Unsupported audio depth: %d-bit") and the data

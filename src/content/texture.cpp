@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/diagnostics.h"
-#include "core/settings.h"
 #include "base/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
+#include "core/diagnostics.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 
 static const u8 kBayer4[4][4] = {

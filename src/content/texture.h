@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Largest width or height accepted from an image file.
 constexpr i32 kMaxImageSide = 8192;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/diagnostics.h"
 #include "base/strings.h"
+#include "core/diagnostics.h"
 #include "platform/platform.h"
 
 i32 OpenReader(FileReader* reader, i32 file, i32 capacity) {

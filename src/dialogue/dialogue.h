@@ -2,8 +2,8 @@
 // and input, and the dialogue screen. The one header other folders include.
 #pragma once
 
-#include "content/dialoguescript.h"
 #include "base/types.h"
+#include "content/dialoguescript.h"
 
 // ---------------------------------------------------------------------------------------
 // Variable store: one for the whole run, shared by every script. Values are texts.

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/clock.h"
 #include "base/strings.h"
+#include "core/clock.h"
 #include "dialogue/dialogue.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "core/clock.h"
 #include "audio/audio.h"
 #include "content/resources.h"
+#include "core/clock.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/draw2d.h"

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "core/clock.h"
-#include "core/input.h"
 #include "audio/audio.h"
 #include "content/resources.h"
+#include "core/clock.h"
+#include "core/input.h"
 #include "dialogue/dialogue.h"
 #include "game/collision.h"
 #include "game/doors.h"

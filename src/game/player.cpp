@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio.h"
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "audio/audio.h"
-#include "content/resources.h"
 #include "game/state.h"
 #include "platform/platform.h"
 

@@ -5,8 +5,8 @@
 // the frame; the update only reads the yaw.
 #pragma once
 
-#include "game/collision.h"
 #include "base/types.h"
+#include "game/collision.h"
 
 constexpr i32 kInventoryCapacity = 12;
 

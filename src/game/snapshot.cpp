@@ -3,11 +3,11 @@
 
 #include <string.h>
 
-#include "core/clock.h"
 #include "base/hash.h"
+#include "content/resources.h"
+#include "core/clock.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "dialogue/dialogue.h"
 #include "game/player.h"
 #include "game/state.h"

@@ -2,8 +2,8 @@
 // and render switches, the built-in sounds, textures and fonts.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Radians; FOV x 0.017453292 at start-up, eased toward the wanted value every tick.
 extern f32 CurrentFov;

@@ -20,13 +20,13 @@
 #include <mutex>
 #include <thread>
 
+#include "base/scratch.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
 #include "render/debug_draw.h"
 #include "render/draw2d.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
-#include "base/scratch.h"
 #include "render/sky.h"
 
 namespace {

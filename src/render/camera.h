@@ -2,9 +2,9 @@
 // everything drawn in 3D shares.
 #pragma once
 
-#include "content/world.h"
-#include "base/types.h"
 #include "base/pose.h"
+#include "base/types.h"
+#include "content/world.h"
 
 // Written once at the start of every frame by RenderFrame, read by every pass.
 struct CameraState {

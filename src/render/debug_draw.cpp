@@ -2,12 +2,12 @@
 // views.
 #include "render/debug_draw.h"
 
+#include "base/scalar.h"
 #include "core/framebuffer.h"
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/render.h"
-#include "base/scalar.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // largest float as depth and stays over anything drawn later in the frame.
 #pragma once
 
-#include "content/records.h"
-#include "base/types.h"
 #include "base/pose.h"
+#include "base/types.h"
+#include "content/records.h"
 
 // A world segment clipped at depth 0.01 and projected with the frame's camera, then drawn
 // between the truncated screen points, clipped to the screen. Nothing when both ends lie

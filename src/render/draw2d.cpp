@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/scalar.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "game/state.h"
 #include "render/bands.h"
 #include "render/render.h"
-#include "base/scalar.h"
 
 namespace {
 

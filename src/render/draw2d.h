@@ -2,8 +2,8 @@
 // Coordinates are Framebuffer pixels, x right, y down; colours are Framebuffer values.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Liang-Barsky clip to the inclusive bounds. 1 with the end points rewritten when something
 // remains, 0 (end points untouched) when nothing does.

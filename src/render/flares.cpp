@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "content/resources.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "game/state.h"
 #include "render/camera.h"
 #include "render/render.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/clock.h"
 #include "content/resources.h"
+#include "core/clock.h"
 #include "render/models.h"
 
 i32 SegmentCrossesPortal(const f32 from[3], const f32 to[3], const Portal* portal, f32 hit[3]) {

@@ -2,8 +2,8 @@
 // portals between areas.
 #pragma once
 
-#include "content/world.h"
 #include "base/types.h"
+#include "content/world.h"
 
 struct RenderVertex;
 

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/scalar.h"
+#include "base/scratch.h"
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/camera.h"
 #include "render/debug_draw.h"
-#include "base/scalar.h"
-#include "base/scratch.h"
 #include "render/draw2d.h"
 #include "render/lighting.h"
 #include "render/rasterizer.h"

@@ -2,9 +2,9 @@
 // the translucent list and the HUD's model-in-a-rectangle.
 #pragma once
 
-#include "content/records.h"
-#include "base/types.h"
 #include "base/pose.h"
+#include "base/types.h"
+#include "content/records.h"
 
 // The working vertex. The position is in world space after the model transform and in
 // camera space after the camera transform; the normal stays in world space.

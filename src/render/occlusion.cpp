@@ -29,14 +29,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/framebuffer.h"
+#include "base/scratch.h"
 #include "content/resources.h"
+#include "core/framebuffer.h"
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/occluder_rows.h"
 #include "render/render.h"
-#include "base/scratch.h"
 #include "render/simd.h"
 
 f32* OcclusionCoarse;

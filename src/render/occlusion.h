@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
+#include "base/pose.h"
 #include "base/types.h"
 #include "render/flares.h"
-#include "base/pose.h"
 #include "render/sky.h"
 
 // One cell per 8 x 8 framebuffer block: OcclusionCoarseWidth = width / 8 columns by

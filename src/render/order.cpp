@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/framebuffer.h"
+#include "base/scratch.h"
 #include "content/resources.h"
+#include "core/framebuffer.h"
 #include "game/state.h"
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/rasterizer.h"
-#include "base/scratch.h"
 #include "render/visibility.h"
 
 namespace {

@@ -28,11 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/scalar.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
 #include "render/bands.h"
 #include "render/render.h"
-#include "base/scalar.h"
 #include "render/simd.h"
 #include "render/span.h"
 #include "render/tables.h"

@@ -1,8 +1,8 @@
 // The textured, lit, depth-tested triangle filler that draws every 3D surface.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // One corner: screen x, y (pixels), camera depth z (> 0), texture u, v (1.0 = one texture
 // size, repeating) and darkness (0 lit .. 1 black).

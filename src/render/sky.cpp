@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/framebuffer.h"
 #include "content/resources.h"
+#include "core/framebuffer.h"
 #include "game/state.h"
 #include "render/camera.h"
 #include "render/occlusion.h"

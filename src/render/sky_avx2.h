@@ -1,8 +1,8 @@
 // The sky's eight-lane loop, entered from DrawSkyRows only when RenderSimd is kSimdAvx2.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // What DrawSkyRows has worked out for the frame: the faces, the camera terms and the
 // buffers. The AVX2 loop repeats its per-row and per-pixel expressions as they are.

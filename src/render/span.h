@@ -2,8 +2,8 @@
 // and the eight-lane fills.
 #pragma once
 
-#include "content/records.h"
 #include "base/types.h"
+#include "content/records.h"
 
 // Fills row y from column x to end (exclusive) with the stepped w, u w, v w and darkness w
 // of the first pixel and their steps per pixel.

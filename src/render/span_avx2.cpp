@@ -21,9 +21,9 @@
 #include <immintrin.h>
 
 #include "core/framebuffer.h"
+#include "render/lanes_avx2.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
-#include "render/lanes_avx2.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/scalar.h"
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "content/resources.h"
 #include "game/state.h"
 #include "render/camera.h"
-#include "base/scalar.h"
 
 DrawItemList DrawList;
 i32 CameraArea;

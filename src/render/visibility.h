@@ -1,10 +1,10 @@
 // Areas, portals and the per-frame list of objects to draw.
 #pragma once
 
+#include "base/pose.h"
+#include "base/types.h"
 #include "content/records.h"
 #include "content/world.h"
-#include "base/types.h"
-#include "base/pose.h"
 
 // One object to draw this frame.
 struct DrawItem {

@@ -1,19 +1,19 @@
 // The frame's debug views: areas and portals, contacts, the debug text and the tables.
 #include "view/debug_views.h"
 
-#include "core/framebuffer.h"
-#include "core/input.h"
-#include "core/settings.h"
+#include "base/scalar.h"
 #include "base/strings.h"
 #include "content/font.h"
 #include "content/resources.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "platform/platform.h"
 #include "render/camera.h"
 #include "render/debug_draw.h"
 #include "render/draw2d.h"
-#include "base/scalar.h"
 #include "render/tables.h"
 #include "render/visibility.h"
 

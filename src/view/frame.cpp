@@ -4,23 +4,23 @@
 
 #include <cmath>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "dialogue/dialogue.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/bands.h"
 #include "render/camera.h"
-#include "view/debug_views.h"
 #include "render/draw2d.h"
-#include "view/hud.h"
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/order.h"
 #include "render/visibility.h"
+#include "view/debug_views.h"
+#include "view/hud.h"
 
 f32* DepthBuffer;
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "core/clock.h"
-#include "core/framebuffer.h"
 #include "base/strings.h"
 #include "content/resources.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
 #include "game/inventory.h"
 #include "game/player.h"
 #include "game/state.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/mainloop.h"
+#include "app/windowproc.h"
 #include "core/clock.h"
 #include "core/diagnostics.h"
 #include "core/input.h"
-#include "app/mainloop.h"
 #include "core/settings.h"
-#include "app/windowproc.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/settings.h"
 #include "../support/temp_files.h"
+#include "core/settings.h"
 
 namespace {
 

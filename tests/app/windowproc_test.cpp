@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "app/windowproc.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "app/windowproc.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/settings.h"
 #include "audio/audio.h"
 #include "content/resources.h"
+#include "core/diagnostics.h"
+#include "core/settings.h"
 #include "platform/headless/headless_audio.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/settings.h"
-#include "content/content.h"
-#include "dialogue/dialogue.h"
 #include "../support/png_file.h"
 #include "../support/temp_files.h"
+#include "content/content.h"
+#include "core/diagnostics.h"
+#include "core/settings.h"
+#include "dialogue/dialogue.h"
 
 class DataDir : public ::testing::Test {
   protected:

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "../support/temp_files.h"
 #include "core/diagnostics.h"
 #include "core/textreader.h"
 #include "platform/platform.h"
-#include "../support/temp_files.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "core/framebuffer.h"
 #include "content/font.h"
+#include "core/framebuffer.h"
 #include "render/draw2d.h"
 #include "support/fuzz_files.h"
 

@@ -1,8 +1,8 @@
 // Fuzz target: PNG decoding from memory, with and without the blend map, dithered or not.
 #include <stdint.h>
 
-#include "core/settings.h"
 #include "content/texture.h"
+#include "core/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

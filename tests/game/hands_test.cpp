@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/input.h"
-#include "core/settings.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
 #include "collision_fixture.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "dialogue/dialogue.h"
 #include "game/doors.h"
 #include "game/game.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "../world/demo_world.h"
+#include "audio/audio.h"
+#include "collision_fixture.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "audio/audio.h"
-#include "../world/demo_world.h"
-#include "collision_fixture.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "platform/platform.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "../content/data_dir.h"
-#include "core/clock.h"
-#include "core/framebuffer.h"
-#include "core/input.h"
 #include "app/mainloop.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/state.h"

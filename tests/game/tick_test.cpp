@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/mainloop.h"
+#include "app/windowproc.h"
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/diagnostics.h"
 #include "core/input.h"
-#include "app/mainloop.h"
 #include "core/settings.h"
-#include "app/windowproc.h"
-#include "content/resources.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/state.h"

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/camera.h"

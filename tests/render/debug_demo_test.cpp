@@ -8,9 +8,9 @@
 #include "core/input.h"
 #include "demo_frames.h"
 #include "game/player.h"
-#include "view/debug_views.h"
 #include "render/models.h"
 #include "render/render.h"
+#include "view/debug_views.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include <cmath>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "game/collision.h"
 #include "game/player.h"
 #include "game/state.h"
-#include "view/debug_views.h"
 #include "render/render.h"
 #include "render_fixture.h"
+#include "view/debug_views.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "content/font.h"
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "content/font.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
@@ -22,12 +22,12 @@
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/debug_draw.h"
-#include "view/debug_views.h"
 #include "render/draw2d.h"
 #include "render/render.h"
 #include "render/tables.h"
 #include "render/visibility.h"
 #include "render_fixture.h"
+#include "view/debug_views.h"
 
 namespace {
 

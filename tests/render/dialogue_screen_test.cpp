@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "../dialogue/script_fixture.h"
+#include "content/font.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
-#include "content/font.h"
 #include "dialogue/dialogue.h"
 #include "game/state.h"
 #include "render_fixture.h"
-#include "../dialogue/script_fixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Whole frames of the fixture scenes compared pixel for pixel with tests/golden.
 #include <gtest/gtest.h>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/draw2d.h"

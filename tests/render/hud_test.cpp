@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/draw2d.h"
-#include "view/hud.h"
 #include "render_fixture.h"
+#include "view/hud.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/clock.h"
 #include "content/resources.h"
+#include "core/clock.h"
 #include "render/lighting.h"
 #include "render/models.h"
 #include "render/tables.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/camera.h"

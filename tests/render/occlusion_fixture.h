@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/framebuffer.h"
 #include "content/resources.h"
+#include "core/framebuffer.h"
 #include "render/camera.h"
 #include "render/occlusion.h"
 #include "render/render.h"

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "content/resources.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "render/bands.h"
 #include "render/rasterizer.h"
-#include "render/simd.h"
 #include "render/render.h"
+#include "render/simd.h"
 #include "render/tables.h"
 #include "render_fixture.h"
 

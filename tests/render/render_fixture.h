@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "content/resources.h"
-#include "base/types.h"
 #include "base/pose.h"
+#include "base/types.h"
+#include "content/resources.h"
 
 // Zero-filled storage for records made by tests, freed by the next UseScreen (the tables
 // do not free what their records point to).

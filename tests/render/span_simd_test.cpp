@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "content/resources.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "content/resources.h"
 #include "render/rasterizer.h"
 #include "render/render.h"
 #include "render/simd.h"

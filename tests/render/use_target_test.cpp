@@ -1,9 +1,9 @@
 // The entity under the crosshair drawn with its pulsing light, whatever the lighting.
 #include <gtest/gtest.h>
 
+#include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "content/resources.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/render.h"

@@ -11,15 +11,15 @@
 #include <set>
 #include <string>
 
-#include "app/recording/recording.h"
-#include "core/diagnostics.h"
-#include "core/framebuffer.h"
-#include "core/input.h"
 #include "app/mainloop.h"
-#include "core/settings.h"
+#include "app/recording/recording.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
 #include "content/content.h"
+#include "core/diagnostics.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "dialogue/dialogue.h"
 #include "game/player.h"
 #include "game/state.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/input.h"
 #include "app/mainloop.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
+#include "core/clock.h"
+#include "core/input.h"
 #include "demo_world.h"
 #include "game/doors.h"
 #include "game/inventory.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/input.h"
 #include "app/mainloop.h"
 #include "app/windowproc.h"
+#include "core/clock.h"
+#include "core/input.h"
 #include "demo_world.h"
 #include "game/doors.h"
 #include "platform/headless/headless.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../support/png_file.h"
+#include "audio/audio.h"
+#include "content/content.h"
 #include "core/diagnostics.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "audio/audio.h"
-#include "content/content.h"
 #include "dialogue/dialogue.h"
 #include "game/game.h"
 #include "game/player.h"

@@ -8,18 +8,18 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/clock.h"
 #include "app/recording/demofile.h"
-#include "core/framebuffer.h"
-#include "base/hash.h"
-#include "core/input.h"
 #include "app/recording/inputscript.h"
 #include "app/recording/recordtarget.h"
-#include "core/settings.h"
-#include "base/strings.h"
 #include "app/windowproc.h"
+#include "base/hash.h"
+#include "base/strings.h"
 #include "content/loading.h"
 #include "content/resources.h"
+#include "core/clock.h"
+#include "core/framebuffer.h"
+#include "core/input.h"
+#include "core/settings.h"
 #include "game/snapshot.h"
 #include "render/draw2d.h"
 
