@@ -5,6 +5,11 @@
 // (OnBufferDone); everything else runs on the game thread. The two threads share the voice
 // list, guarded by the platform's audio lock, and the mixer clock, written by the audio
 // thread only.
+//
+// The audio folder's face. Owns: the output ring, the voice list and the mixer.
+// Includes: base, platform, core (settings, diagnostics) and content (the sound records).
+// Entry points: OpenAudio at start-up, StartSound from the game; OnBufferDone and
+// MixBuffer run on the audio thread.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,12 @@
 // Conversations: the shared variable store, the script runtime, the conversation's phases
-// and input, and the dialogue screen. The one header other folders include.
+// and input. The dialogue folder's face, the one header other folders include.
+//
+// Owns: the variables scripts share, the run of a script's blocks (texts, answers,
+// jumps), the conversation's phases and its answer keys. The script files themselves are
+// read by content (content/dialoguescript.h); the dialogue screen is drawn by view.
+// Includes: base, platform, core (the clocks, the input state) and content.
+// Entry points: StartConversation, UpdateConversation (from the game's tick), the
+// variable store (FindVariable, GetOrCreateVariable, ResetVariables).
 #pragma once
 
 #include "base/types.h"
