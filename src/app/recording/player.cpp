@@ -1,4 +1,4 @@
-// Playback: the demo checked against this game's settings and data, then replayed and checked tick by tick, frame by frame.
+// Playback: the demo checked against these settings and data, then replayed and checked.
 #include "app/recording/recording_internal.h"
 
 #include <stdarg.h>

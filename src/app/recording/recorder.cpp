@@ -1,4 +1,4 @@
-// The recorder: the demo file opened, then each pass's clock and each tick's and frame's input written as they run.
+// The recorder: every pass's clock and every tick's and frame's input, written as they run.
 #include "app/recording/recording_internal.h"
 
 #include "app/recording/demofile.h"

@@ -10,12 +10,12 @@
 #include "app/recording/demofile.h"
 #include "app/recording/inputscript.h"
 #include "app/recording/recording_internal.h"
-#include "app/windowproc.h"
 #include "base/hash.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 
 namespace recording {
 
@@ -76,22 +76,6 @@ i32 Refuse(i32 code) {
 
 using namespace recording;
 
-namespace {
-
-void DemoTick(void) {
-    if (S.playing) return PlayTick();
-    if (S.recording) return RecordTick();
-    S.tick();
-}
-
-void DemoRender(void) {
-    if (S.playing) return PlayFrame();
-    if (S.recording) return RecordFrame();
-    S.render();
-}
-
-}  // namespace
-
 // --- preparing ------------------------------------------------------------------------
 
 i32 DemoPrepare(void) {
@@ -117,21 +101,38 @@ i32 DemoExitCode(void) { return S.exitAfterPrepare; }
 
 // --- the main loop's hooks ------------------------------------------------------------
 
-void DemoAttach(MainLoop* loop) {
-    if (!S.recording && !S.playing) return;
-    S.tick = loop->tick;
-    S.render = loop->render;
-    loop->tick = DemoTick;
-    loop->render = DemoRender;
+namespace {
+
+void DemoTick(void) {
+    if (S.playing) return PlayTick();
+    if (S.recording) return RecordTick();
+    S.tick();
 }
 
-static void SendScriptInput(void) {
+void DemoRender(void) {
+    if (S.playing) return PlayFrame();
+    if (S.recording) return RecordFrame();
+    S.render();
+}
+
+void DemoWrapSteps(LoopStep* tick, LoopStep* render) {
+    if (!S.recording && !S.playing) return;
+    S.tick = *tick;
+    S.render = *render;
+    *tick = DemoTick;
+    *render = DemoRender;
+}
+
+void SendScriptInput(void) {
     InputScript& s = S.script;
     // A microsecond of grace: the script's sums and the loop's schedule round apart.
     while (s.next < s.count && s.events[s.next].time <= S.virtualNow + 1e-6) {
         const ScriptEvent& e = s.events[s.next++];
-        ClientPoint c = ClientCentre();
-        i32 x = c.x + e.moveX, y = c.y + e.moveY;
+        // Moves are from the centre of the client area, where the window procedure keeps
+        // a captured pointer (width / 2, height / 2, truncating).
+        i32 width = 0, height = 0;
+        PlatformGetClientSize(&width, &height);
+        i32 x = width / 2 + e.moveX, y = height / 2 + e.moveY;
         PlatformMessage m = {e.message, e.wParam, (i64)(u32)((u32)(u16)(i16)x | ((u32)(u16)(i16)y << 16))};
         PlatformDispatchMessage(&m);
     }
@@ -141,7 +142,7 @@ static void SendScriptInput(void) {
     }
 }
 
-void DemoPassBegins(const MainLoop* loop) {
+void DemoPassBegins(const LoopSchedule* loop) {
     // The input as the last recorded tick or frame left it: messages of passes that ran
     // neither change it further, so it is taken again only after a pass that ran one.
     if (S.recording && (S.eventsThisPass > 0 || !S.baseTaken)) {
@@ -221,6 +222,22 @@ f64 DemoPassClock(f64 measured) {
 i32 DemoHoldsInput(void) { return S.playing; }
 
 i32 DemoOnVirtualClock(void) { return (S.playing && DemoCommandLine.timedemo) || S.scripted; }
+
+const LoopHooks kDemoLoopHooks = {
+    .prepare = DemoPrepare,
+    .exitCode = DemoExitCode,
+    .wrapSteps = DemoWrapSteps,
+    .passBegins = DemoPassBegins,
+    .swallowsMessage = DemoSwallowsMessage,
+    .passClock = DemoPassClock,
+    .holdsInput = DemoHoldsInput,
+    .onVirtualClock = DemoOnVirtualClock,
+    .finish = DemoFinish,
+};
+
+}  // namespace
+
+const LoopHooks* DemoLoopHooks(void) { return &kDemoLoopHooks; }
 
 // --- the end --------------------------------------------------------------------------
 

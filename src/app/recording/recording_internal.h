@@ -1,4 +1,5 @@
-// What the recordings' files share: the one demo state and the helpers more than one of them calls (only src/app/recording/ includes this).
+// What the recordings' files share: the demo state and the helpers more than one job calls.
+// Only src/app/recording/ includes it.
 #pragma once
 
 #include "app/recording/demofile.h"
