@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
     if (!DemoParseCommandLine(argc, argv)) return kExitUsage;
-    return GameMain();
+    // The main loop reaches the demos only through these hooks.
+    return GameMain(DemoLoopHooks());
 }

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "app/recording/recording.h"
 #include "app/windowproc.h"
 #include "base/strings.h"
 #include "core/clock.h"
@@ -32,9 +31,9 @@ void MainLoopInit(MainLoop* loop) {
 }
 
 // Makes the platform's capture follow MouseCaptured.
-static void SyncMouseCapture(void) {
+static void SyncMouseCapture(const MainLoop* loop) {
     // A demo plays its own mouse: the player's stays free.
-    if (DemoHoldsInput()) return;
+    if (loop->hooks && loop->hooks->holdsInput()) return;
     i32 captured = PlatformMouseIsCaptured() != 0;
     i32 wanted = MouseCaptured != 0;
     if (wanted == captured) return;
@@ -52,7 +51,7 @@ static void RunTick(MainLoop* loop) {
     // A key is seen as pressed by exactly one tick.
     AgeKeyStates();
     MouseWheel = 0.0f;
-    SyncMouseCapture();
+    SyncMouseCapture(loop);
     GameTime += TickLength;
 }
 
@@ -69,12 +68,21 @@ static void RunFrame(MainLoop* loop) {
     MouseDeltaY = 0.0f;
 }
 
+void MainLoopAttach(MainLoop* loop, const LoopHooks* hooks) {
+    loop->hooks = hooks;
+    if (hooks) hooks->wrapSteps(&loop->tick, &loop->render);
+}
+
 i32 MainLoopPass(MainLoop* loop) {
-    DemoPassBegins(loop);
+    const LoopHooks* hooks = loop->hooks;
+    if (hooks) {
+        const LoopSchedule schedule = {loop->started, loop->nextTickTime, loop->nextFrameTime};
+        hooks->passBegins(&schedule);
+    }
     PlatformMessage message;
     while (PlatformPeekMessage(&message)) {
         if (message.message == WM_QUIT) return 0;
-        if (DemoSwallowsMessage(&message)) continue;
+        if (hooks && hooks->swallowsMessage(&message)) continue;
         PlatformDispatchMessage(&message);
     }
 
@@ -92,7 +100,8 @@ i32 MainLoopPass(MainLoop* loop) {
         loop->started = 1;
     }
 
-    WallClock = DemoPassClock((f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency);
+    f64 measured = (f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency;
+    WallClock = hooks ? hooks->passClock(measured) : measured;
 
     // More than a second behind (a stall): drop the backlog, run one tick.
     if (WallClock - loop->nextTickTime > (f64)loop->ups * loop->tickInterval)
@@ -136,13 +145,13 @@ void MainLoopWait(const MainLoop* loop) {
     PlatformWaitMessage(MainLoopNextDue(loop));
 }
 
-i32 RunMainLoop(void) {
+i32 RunMainLoop(const LoopHooks* hooks) {
     MainLoop loop;
     MainLoopInit(&loop);
-    DemoAttach(&loop);
+    MainLoopAttach(&loop, hooks);
     // A demo or script on its own clock runs pass after pass without waiting.
     while (MainLoopPass(&loop))
-        if (!DemoOnVirtualClock()) MainLoopWait(&loop);
+        if (!hooks || !hooks->onVirtualClock()) MainLoopWait(&loop);
     return loop.startupFailed;
 }
 
@@ -161,7 +170,7 @@ static i32 FailStartup(const char* text) {
     return 1;
 }
 
-i32 GameMain(void) {
+i32 GameMain(const LoopHooks* hooks) {
     PlatformInstallCrashHandler("crash.dmp", "Crash", "The game has crashed. Crash dump saved to \"%s\".",
                                 "The game has crashed. The crash dump could not be written: %s.",
                                 &MouseCaptured);
@@ -171,16 +180,16 @@ i32 GameMain(void) {
     }
     LoadSettings(kSettingsFile);
     // A demo to play is checked against these settings and data before anything opens.
-    if (!DemoPrepare()) return DemoExitCode();
+    if (hooks && !hooks->prepare()) return hooks->exitCode();
     i32 clientWidth = 0, clientHeight = 0;
     if (!ScaledClientSize(Settings.screenWidth, Settings.screenScale, &clientWidth) ||
         !ScaledClientSize(Settings.screenHeight, Settings.screenScale, &clientHeight) ||
         !PlatformCreateWindow("Gloamwick", clientWidth, clientHeight, WindowProc))
         return FailStartup("Failed to create window");
     PlatformShowWindow();
-    i32 startupFailed = RunMainLoop();
+    i32 startupFailed = RunMainLoop(hooks);
     StopRenderThreads();
-    i32 code = DemoFinish();
+    i32 code = hooks ? hooks->finish() : 0;
     // A start that failed says so in its exit code, whatever a demo would have said.
     return startupFailed ? kExitStartFailed : code;
 }

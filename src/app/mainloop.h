@@ -2,10 +2,12 @@
 // own rate, and the rates in the title once a second.
 #pragma once
 
+#include "app/recording/loop_hooks.h"
 #include "base/types.h"
 
 // State of one run of the main loop. MainLoopInit fills it; the three entry points are
-// GameStartup, GameTick and RenderFrame unless a caller (a test) puts its own in.
+// GameStartup, GameTick and RenderFrame unless a caller (a test) puts its own in, and
+// there are no hooks until MainLoopAttach.
 struct MainLoop {
     i32 (*startup)(void);
     void (*tick)(void);
@@ -24,10 +26,14 @@ struct MainLoop {
     u64 frequency;        // counter ticks per second, taken when start-up succeeds
     u64 origin;           // counter value at the end of start-up
     i32 startupFailed;    // game start-up failed (the box was shown, the quit posted)
+    const LoopHooks* hooks;  // what drives the loop from outside (demos), or null
 };
 
 // Prepares a loop from the settings in force.
 void MainLoopInit(MainLoop* loop);
+
+// Hands the loop its hooks (null: none) and lets them wrap the tick and frame in place.
+void MainLoopAttach(MainLoop* loop, const LoopHooks* hooks);
 
 // One pass: pump messages, start the game on the first pass, run the due ticks, at most
 // one frame, and the title. Returns 0 when the quit message arrived, else 1.
@@ -44,15 +50,16 @@ u64 MainLoopNextDue(const MainLoop* loop);
 // platform's wake-up delay, and the process sleeps instead of spinning in between.
 void MainLoopWait(const MainLoop* loop);
 
-// Runs passes, waiting between them, until the quit message arrives. 1 when game
-// start-up failed, else 0.
-i32 RunMainLoop(void);
+// Runs passes with the given hooks (or none), waiting between them unless the hooks keep
+// a virtual clock, until the quit message arrives. 1 when game start-up failed, else 0.
+i32 RunMainLoop(const LoopHooks* hooks);
 
 // The exit code after a failed start (the box shown; a script or launcher can tell).
 constexpr i32 kExitStartFailed = 1;
 
-// The whole program: crash handler, platform, settings, window, then the loop. Returns
-// the process exit code: 0 after the loop ends, kExitStartFailed after a start-up failure
-// (shown in an "Initialization error" box), or a demo's code (app/demo.h) for
-// command-line runs.
-i32 GameMain(void);
+// The whole program: crash handler, platform, settings, the hooks' preparation, window,
+// then the loop, and the hooks' finish. Returns the process exit code: 0 after the loop
+// ends, kExitStartFailed after a start-up failure (shown in an "Initialization error"
+// box), or the hooks' code (a demo's, app/recording/recording.h) for command-line runs.
+// Null hooks: a plain game.
+i32 GameMain(const LoopHooks* hooks);

@@ -1,6 +1,9 @@
 // The main loop run headless with the manual counter: tick schedule and lag rule, key
-// ageing, wheel and mouse clearing, RenderAlpha, the title and the start-up failures.
+// ageing, wheel and mouse clearing, RenderAlpha, the title, the start-up failures and where
+// the hooks come in a pass and around the loop.
 #include <gtest/gtest.h>
+
+#include <stdarg.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -60,6 +63,60 @@ i32 FailAfterDefinitions() {
 
 i64 Point(i32 x, i32 y) { return (i64)(u32)((u32)(u16)(i16)x | ((u32)(u16)(i16)y << 16)); }
 
+// Hooks that note every call, so a test sees where each comes in a pass and around the
+// loop. The 'S' key is kept from the game; the clock is the measured one unless a test
+// gives its own.
+std::vector<std::string> gHookCalls;
+f64 gHookClock = -1.0;
+i32 gHookPrepares = 1;
+LoopStep gUnwrappedTick = nullptr;
+
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Note(const char* format, ...) {
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    gHookCalls.push_back(text);
+}
+
+void NotedTick() {
+    Note("tick");
+    gUnwrappedTick();
+}
+
+const LoopHooks kNotingHooks = {
+    .prepare = [] { Note("prepare window=%d", Headless.windowExists); return gHookPrepares; },
+    .exitCode = [] { Note("exitCode"); return 9; },
+    .wrapSteps =
+        [](LoopStep* tick, LoopStep*) {
+            Note("wrap");
+            gUnwrappedTick = *tick;
+            *tick = NotedTick;
+        },
+    .passBegins =
+        [](const LoopSchedule* s) {
+            Note("begins started=%d tick=%g frame=%g", s->started, s->nextTickTime, s->nextFrameTime);
+        },
+    .swallowsMessage =
+        [](const PlatformMessage* m) {
+            if (m->message != WM_KEYDOWN) return 0;
+            Note("keydown %c", (char)m->wParam);
+            return m->wParam == 'S' ? 1 : 0;
+        },
+    .passClock =
+        [](f64 measured) {
+            Note("clock %g", measured);
+            return gHookClock < 0 ? measured : gHookClock;
+        },
+    .holdsInput = [] { Note("holds"); return 1; },
+    .onVirtualClock = [] { Note("virtual"); return 0; },
+    .finish = [] { Note("finish window=%d", Headless.windowExists); return 7; },
+};
+
+using Calls = std::vector<std::string>;
+
 class MainLoopTest : public ::testing::Test {
 protected:
     MainLoop loop;
@@ -80,6 +137,8 @@ protected:
         gWatchedKey = 'E';
         gTickScale = 1.0f;
         gCaptureOnTick = -1;
+        gHookCalls.clear();
+        gHookClock = -1.0;
         ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
         Start();
     }
@@ -440,6 +499,45 @@ TEST_F(MainLoopTest, EscapeWithTheMouseFreeEndsTheLoop) {
     EXPECT_EQ(gTicks.size(), ticks);
 }
 
+// --- the hooks ----------------------------------------------------------------------------
+
+TEST_F(MainLoopTest, HooksComeInTheirPlacesInAPass) {
+    MainLoopAttach(&loop, &kNotingHooks);
+    gWatchedKey = 'S';
+    gCaptureOnTick = 1;
+    HeadlessPushMessage(WM_KEYDOWN, 'S', 0);
+    HeadlessPushMessage(WM_KEYDOWN, 'W', 0);
+    PassAt(0.0);
+    EXPECT_EQ(gHookCalls, (Calls{"wrap", "begins started=0 tick=0 frame=0", "keydown S", "keydown W",
+                                 "clock 0", "tick", "holds"}));
+    EXPECT_EQ(gTicks[0].key, 0) << "a swallowed key never reaches the game";
+    EXPECT_NE(KeyState['W'], 0);
+    EXPECT_EQ(Headless.captureCalls, 0) << "held input: the mouse is never captured";
+
+    // The hooks' clock is the pass's, whatever the counter says.
+    gHookCalls.clear();
+    gHookClock = 0.0905;
+    PassAt(5.0);
+    EXPECT_EQ(gHookCalls, (Calls{"begins started=1 tick=0.025 frame=0.0166667", "clock 5", "tick", "holds",
+                                 "tick", "holds", "tick", "holds"}));
+    EXPECT_EQ(WallClock, 0.0905);
+    EXPECT_EQ(gTicks.size(), 4u);
+}
+
+TEST_F(MainLoopTest, WithoutHooksAPassKeepsItsOwnClockInputAndCapture) {
+    MainLoopAttach(&loop, nullptr);
+    EXPECT_EQ(loop.tick, ProbeTick);
+    gWatchedKey = 'S';
+    gCaptureOnTick = 1;
+    HeadlessPushMessage(WM_KEYDOWN, 'S', 0);
+    PassAt(0.0);
+    PassAt(0.0905);
+    EXPECT_EQ(WallClock, 0.0905);
+    EXPECT_EQ(gTicks.size(), 4u);
+    EXPECT_EQ(gTicks[0].key, 1);
+    EXPECT_EQ(Headless.captureCalls, 1);
+}
+
 // --- the start-up sequence ---------------------------------------------------------------
 
 class GameMainTest : public ::testing::Test {
@@ -460,7 +558,7 @@ TEST_F(GameMainTest, FailuresShowTheInitializationBoxAndExitWith1) {
         HeadlessReset();
         Headless.failInit = c.failInit;
         Headless.failCreateWindow = c.failWindow;
-        EXPECT_EQ(GameMain(), 1);
+        EXPECT_EQ(GameMain(nullptr), 1);
         EXPECT_EQ(Headless.errorBoxCount, 1);
         EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
         EXPECT_STREQ(Headless.errorBoxText, c.text);
@@ -471,15 +569,37 @@ TEST_F(GameMainTest, FailuresShowTheInitializationBoxAndExitWith1) {
 TEST_F(GameMainTest, AFailedGameStartupShowsItsBoxAndExitsWith1) {
     // No world where the tests run: the game's own start-up fails.
     ASSERT_FALSE(std::filesystem::exists("gloamwick_data"));
-    EXPECT_EQ(GameMain(), kExitStartFailed);
+    EXPECT_EQ(GameMain(nullptr), kExitStartFailed);
     EXPECT_EQ(Headless.errorBoxCount, 1);
     EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
     EXPECT_EQ(Headless.errorBoxOwned, 1);
 }
 
+TEST_F(GameMainTest, HooksPrepareBeforeTheWindowAndFinishAfterTheLoop) {
+    struct {
+        i32 prepares;
+        i32 exitCode;
+        i32 windows;
+        Calls calls;
+    } cases[] = {
+        {1, 7, 1, {"prepare window=0", "wrap", "begins started=0 tick=0 frame=0", "finish window=0"}},
+        {0, 9, 0, {"prepare window=0", "exitCode"}},
+    };
+    for (auto& c : cases) {
+        HeadlessReset();
+        gHookCalls.clear();
+        gHookPrepares = c.prepares;
+        HeadlessPushMessage(WM_SYSCOMMAND, SC_CLOSE, 0);  // the user closes the window at once
+        EXPECT_EQ(GameMain(&kNotingHooks), c.exitCode) << c.prepares;
+        EXPECT_EQ(gHookCalls, c.calls) << c.prepares;
+        EXPECT_EQ(Headless.windowsCreated, c.windows) << c.prepares;
+    }
+    gHookPrepares = 1;
+}
+
 TEST_F(GameMainTest, CrashHandlerFirstThenPlatformThenWindow) {
     HeadlessPushMessage(WM_SYSCOMMAND, SC_CLOSE, 0);  // the user closes the window at once
-    EXPECT_EQ(GameMain(), 0);
+    EXPECT_EQ(GameMain(nullptr), 0);
     EXPECT_EQ(Headless.crashHandlerOrder, 1);
     EXPECT_EQ(Headless.initOrder, 2);
     EXPECT_EQ(Headless.createWindowOrder, 3);

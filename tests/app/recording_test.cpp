@@ -600,7 +600,7 @@ protected:
         loop.startup = StartNothing;
         loop.tick = SeeTick;
         loop.render = SeeFrame;
-        DemoAttach(&loop);
+        MainLoopAttach(&loop, DemoLoopHooks());
     }
 
     i32 PassAt(f64 seconds) {

@@ -48,7 +48,7 @@ protected:
         if (!PlatformCreateWindow("Gloamwick", Settings.screenWidth, Settings.screenHeight, WindowProc)) return;
         MainLoop loop;
         MainLoopInit(&loop);
-        DemoAttach(&loop);
+        MainLoopAttach(&loop, DemoLoopHooks());
         while (MainLoopPass(&loop)) {
         }
         // The timedemo line goes to standard output; its fields are checked by the

@@ -1,6 +1,21 @@
-// Demos: recording what a game reads from outside and playing it back exactly, paced by
-// the real clock (--play) or as fast as it draws (--timedemo); input scripts on a virtual
-// clock (--script); the main loop's few hooks for all of it.
+// Demos and input scripts: the folder's public face.
+//
+// What this folder owns: the program's command line (cmdline.cpp); recording what a game
+// reads from outside (recorder.cpp) into a demo file (demofile.h) at a checked place
+// (recordtarget.h) and playing it back exactly (player.cpp), paced by the real clock
+// (--play) or as fast as it draws (--timedemo, timings in timedemo.cpp); input scripts on
+// a virtual clock (--script, inputscript.h); the data directory's hash (datahash.cpp);
+// and the main loop's hooks for all of it (recording.cpp, through loop_hooks.h). What the
+// files share is in recording_internal.h, which nothing outside the folder includes.
+//
+// What it may include: base, platform, core, content, the game's state hash
+// (game/snapshot.h) and the message line. Nothing of app/ above it: the main loop
+// includes loop_hooks.h, never the other way round, and the program's entry hands the
+// loop DemoLoopHooks().
+//
+// Entry points: DemoParseCommandLine (main, before anything else), then DemoLoopHooks
+// for the main loop, which calls DemoPrepare, DemoExitCode and DemoFinish through them;
+// DemoReset and DemoDataHash for tests and tools.
 //
 // What is recorded is what the simulation and the frame read from outside: the input
 // state (KeyState, the wheel, the mouse deltas and the pointer) as each tick and frame
@@ -10,8 +25,8 @@
 // recorded, and with --verify their state and pixels must hash alike.
 #pragma once
 
-#include "app/mainloop.h"
-#include "platform/platform.h"
+#include "app/recording/loop_hooks.h"
+#include "base/types.h"
 
 // Exit codes of command-line runs.
 constexpr i32 kExitUsage = 2;         // the command line is not understood
@@ -40,19 +55,13 @@ i32 DemoParseCommandLine(i32 argc, char** argv);
 // process then ends with DemoExitCode()).
 i32 DemoPrepare(void);
 
-// The main loop's hooks. Each does nothing while no demo or script is in use.
-// Puts the recorder or player around the loop's tick and frame.
-void DemoAttach(MainLoop* loop);
-// First thing in a pass: sends due script input, ends a finished playback.
-void DemoPassBegins(const MainLoop* loop);
-// 1 when playback keeps a message from the game (the keyboard and mouse; Escape stops it).
-i32 DemoSwallowsMessage(const PlatformMessage* message);
-// The WallClock of this pass: the measured one, or the recorded or virtual one.
-f64 DemoPassClock(f64 measured);
-// 1 while playing back: the mouse is then never captured.
-i32 DemoHoldsInput(void);
-// 1 when the passes follow a virtual clock (timedemo, script): the loop never waits then.
-i32 DemoOnVirtualClock(void);
+// The main loop's hooks, each doing nothing while no demo or script is in use: the
+// recorder or player around the loop's tick and frame, due script input and the end of a
+// finished playback as a pass begins, the player's keyboard and mouse kept from the game
+// (Escape stops it), the recorded or virtual clock, the mouse never captured while
+// playing, no waiting on a virtual clock (timedemo, script); DemoPrepare, DemoExitCode and
+// DemoFinish before and after the loop.
+const LoopHooks* DemoLoopHooks(void);
 
 // After the loop: closes the recording, reports the playback (the timedemo line). The
 // process exit code: 0, or one of the codes above.
