@@ -1,4 +1,5 @@
 // In-memory worlds, PNG output and golden comparison for the renderer tests and benchmarks.
+#include "game/messages.h"
 #include "render_fixture.h"
 
 #ifdef _WIN32

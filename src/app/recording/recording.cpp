@@ -20,8 +20,8 @@
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
+#include "game/messages.h"
 #include "game/snapshot.h"
-#include "render/draw2d.h"
 
 DemoOptions DemoCommandLine;
 
