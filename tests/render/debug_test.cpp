@@ -29,6 +29,7 @@
 #include "render/visibility.h"
 #include "render_fixture.h"
 #include "view/debug_views.h"
+#include "view/view.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "render/render.h"
 #include "render_fixture.h"
 #include "view/hud.h"
+#include "view/view.h"
 
 namespace {
 
