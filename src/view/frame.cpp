@@ -15,6 +15,7 @@
 #include "render/occlusion.h"
 #include "render/render.h"
 #include "view/debug_views.h"
+#include "view/dialogue_screen.h"
 #include "view/hud.h"
 
 namespace {
