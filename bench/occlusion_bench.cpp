@@ -21,6 +21,7 @@
 #include "render/occlusion.h"
 #include "render/render.h"
 #include "render/visibility.h"
+#include "view/view.h"
 
 static i32 OcclusionTestOn = 1;
 static i64 BoxTests;

@@ -45,6 +45,7 @@
 #include "game/state.h"
 #include "render/render.h"
 #include "render/simd.h"
+#include "view/view.h"
 
 namespace {
 

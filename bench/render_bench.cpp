@@ -12,6 +12,7 @@
 #include "render/simd.h"
 #include "render/sky.h"
 #include "render_fixture.h"
+#include "view/view.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void BM_RenderFrameRoomEveryDebugView(benchmark::State& state) { DebugViewsFrame
 void BM_Sky(benchmark::State& state) {
     const i32 w = 1920, h = 1080;
     UseScreen(w, h);
-    for (i32 f = 0; f < 6; f++) SkyTextures[f] = MakeTexture(512, 512, Pattern);
+    for (i32 f = 0; f < 6; f++) Assets.skyTextures[f] = MakeTexture(512, 512, Pattern);
     AimCamera(0, 0, 0, 0.7f, -0.3f);
     i32 emptyOnly = (i32)state.range(1);
     for (i32 y = 0; y < h; y++)

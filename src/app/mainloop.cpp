@@ -13,7 +13,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/bands.h"
-#include "render/render.h"
+#include "view/view.h"
 
 static const char kInitCaption[] = "Initialization error";
 

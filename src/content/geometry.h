@@ -1,5 +1,5 @@
 // Small geometry the loaders share with drawing, collision and visibility: the Pose (with
-// TransformBox, kept by the renderer in render/pose.h), placing a point by a Pose, and the
+// TransformBox, both in base/pose.h), placing a point by a Pose, and the
 // matching of two portal faces.
 #pragma once
 

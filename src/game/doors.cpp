@@ -6,9 +6,9 @@
 #include "audio/audio.h"
 #include "content/resources.h"
 #include "core/clock.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "game/state.h"
-#include "render/draw2d.h"
 
 // A door whose record or entity is missing does nothing: callers hand us indices from the
 // scene, which were checked at load, but a released slot must not be written through.

@@ -4,7 +4,6 @@
 #include "game/game.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "audio/audio.h"
@@ -17,19 +16,16 @@
 #include "content/texture.h"
 #include "core/clock.h"
 #include "core/diagnostics.h"
-#include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
 #include "dialogue/dialogue.h"
 #include "game/doors.h"
 #include "game/inventory.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "platform/platform.h"
-#include "render/draw2d.h"
-#include "render/occlusion.h"
 #include "render/render.h"
-#include "render/tables.h"
 
 // ---------------------------------------------------------------------------------------
 // Start-up
@@ -85,7 +81,11 @@ static i32 LoadBuiltInTextures(void) {
         if (SkyTextures[i] == -1) return 0;
     }
     CoronaTexture = LoadTexture("corona@a.png");
-    return CoronaTexture != -1;
+    if (CoronaTexture == -1) return 0;
+    // The renderer draws the sky and the flares with these from now on.
+    for (i32 i = 0; i < 6; i++) Assets.skyTextures[i] = SkyTextures[i];
+    Assets.coronaTexture = CoronaTexture;
+    return 1;
 }
 
 static i32 LoadFontFile(Font* font, const char* name) {
@@ -107,15 +107,8 @@ i32 GameStartup(void) {
                    Settings.audioBufferSize, Settings.audioBufferCount))
         return 0;
 
-    // At least one value, so that a window without pixels is not a failed allocation.
-    size_t pixels = (size_t)(FramebufferWidth > 0 ? FramebufferWidth : 0) *
-                    (size_t)(FramebufferHeight > 0 ? FramebufferHeight : 0);
-    free(DepthBuffer);  // only a repeated start-up (tests) has one
-    DepthBuffer = (f32*)calloc(pixels ? pixels : 1, sizeof(f32));
-    if (!DepthBuffer) return 0;
-
-    if (!InitOcclusion()) return 0;
-    BuildLightTables();
+    // The DepthBuffer, the occlusion buffer and the look-up tables.
+    if (!RenderStartup()) return 0;
     GameTime = 0.0f;
     if (!CreatePlayer()) return 0;
     CurrentFov = Settings.fov * 0.017453292f;

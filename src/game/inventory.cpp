@@ -10,9 +10,9 @@
 #include "dialogue/dialogue.h"
 #include "game/collision.h"
 #include "game/doors.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "platform/platform.h"
-#include "render/draw2d.h"
 
 namespace {
 

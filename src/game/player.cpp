@@ -1,5 +1,5 @@
-// The player controller: creation, the per-tick update, damage, the health readout and the
-// mantle path.
+// The player controller: creation, mouse look, the per-tick update, damage, the health
+// readout and the mantle path.
 //
 // One tick runs in a fixed order: death, then either the mantle path or the normal update
 // (crouch, wanted direction, acceleration, the move, the push-out, the ground probe, the
@@ -296,6 +296,16 @@ i32 CreatePlayer(void) {
     e->health = 20;
     e->maximumHealth = 20;
     return 1;
+}
+
+void ApplyMouseLook(i32 entity) {
+    if (!MouseCaptured || entity < 0 || entity >= Entities.count) return;
+    constexpr f32 kPitchLimit = 1.5707964f;
+    Entity* player = &Entities.records[entity];
+    player->yaw -= MouseDeltaX * 0.001f * Settings.mouseSensitivityX;
+    player->pitch -= MouseDeltaY * 0.001f * Settings.mouseSensitivityY;
+    if (player->pitch < -kPitchLimit) player->pitch = -kPitchLimit;
+    if (player->pitch > kPitchLimit) player->pitch = kPitchLimit;
 }
 
 void UpdatePlayer(i32 entity) {

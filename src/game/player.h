@@ -1,8 +1,9 @@
 // The player controller: the player's state, its per-tick update, damage and the mantle path.
 //
 // The player is an ordinary Entity whose position is the point between the feet; the eye is
-// cameraHeight above it (at y - cameraHeight, y grows downward). Mouse look is applied by
-// the frame; the update only reads the yaw.
+// cameraHeight above it (at y - cameraHeight, y grows downward). Mouse look is applied once
+// per drawn frame (ApplyMouseLook, called by the frame before it draws); the update only
+// reads the yaw.
 #pragma once
 
 #include "base/types.h"
@@ -71,6 +72,12 @@ extern i32 FootstepCounter;
 // Clears the player record, takes an Entity slot for the player (actor marker 1, health 20
 // of 20, at the origin facing +z, no model). 1, or 0 when no slot could be had.
 i32 CreatePlayer(void);
+
+// While the mouse is captured: the entity's yaw and pitch turned by the mouse movement since
+// the last frame (MouseDeltaX, MouseDeltaY times 0.001 and the sensitivities), the pitch
+// kept within a quarter turn up or down. Once per drawn frame; an index that names no Entity
+// is ignored.
+void ApplyMouseLook(i32 entity);
 
 // One tick of the player Entity, alive or dead. An index that names no Entity is ignored.
 void UpdatePlayer(i32 entity);

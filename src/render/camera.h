@@ -6,7 +6,7 @@
 #include "base/types.h"
 #include "content/world.h"
 
-// Written once at the start of every frame by RenderFrame, read by every pass.
+// Written once at the start of every frame by DrawScene, read by every pass.
 struct CameraState {
     f32 position[3];        // world eye position (interpolated, eye height applied)
     Pose pose;              // the position plus sin/cos of the camera yaw and pitch
@@ -16,7 +16,7 @@ struct CameraState {
     f32 yOffset;            // (height - scale) / 2
     f32 aspectX;            // max(width / height, 1)
     f32 aspectY;            // max(height / width, 1)
-    f32 focal;              // 1 / tan(CurrentFov / 2)
+    f32 focal;              // 1 / tan(fov / 2), the frame description's fov
     // Five camera-space normals through the eye; inside means dot >= 0. The side planes
     // reach twice as far as the screen edges, the last is the eye plane.
     f32 viewPlanes[5][3];

@@ -1,20 +1,14 @@
-// 2D primitives and text written straight into the Framebuffer, and the message line.
+// 2D primitives and text written straight into the Framebuffer.
 #include "render/draw2d.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/scalar.h"
-#include "core/clock.h"
 #include "core/framebuffer.h"
-#include "game/state.h"
 #include "render/bands.h"
 #include "render/render.h"
 
 namespace {
-
-char MessageText[100];
-f32 MessageExpiry;
 
 // Rounds a product to the nearest integer, halves away from zero.
 inline f32 RoundAway(f32 x) { return roundf(x); }
@@ -226,20 +220,4 @@ i32 DrawTextWrapped(i32 leftX, i32 topY, i32 rightLimit, const char* text, i32 b
         if (ending == 0) break;
     }
     return penY;
-}
-
-void ShowMessage(const char* text) {
-    size_t length = strnlen(text, sizeof(MessageText) - 1);
-    memcpy(MessageText, text, length);
-    MessageText[length] = 0;
-    MessageExpiry = GameTime + 3.0f;
-}
-
-const char* CurrentMessage(void) { return MessageText; }
-
-void DrawMessage(void) {
-    if (!(GameTime <= MessageExpiry)) return;
-    f32 fade = ClampF((MessageExpiry - GameTime) / 0.2f, 0.0f, 1.0f);
-    i32 level = (i32)(fade * 31.0f);
-    DrawText(24, 24, MessageText, -1, &DialogueFont, FadeColour(level));
 }

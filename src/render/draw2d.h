@@ -1,4 +1,4 @@
-// 2D drawing over the scene: lines, rectangles, glyphs, text and the timed message line.
+// 2D drawing over the scene: lines, rectangles, glyphs and text.
 // Coordinates are Framebuffer pixels, x right, y down; colours are Framebuffer values.
 #pragma once
 
@@ -39,10 +39,3 @@ i32 MeasureText(const char* text, i32 byteLimit, const Font* font);
 
 // Grey with bit 15 set: black at level 0, white at 31.
 inline u16 FadeColour(i32 level) { return (u16)(0x8000 + level * 0x0421); }
-
-// Shows at most 99 bytes of text at the top left for 3 seconds of game time.
-void ShowMessage(const char* text);
-// Draws the message line, fading out over its last 0.2 seconds.
-void DrawMessage(void);
-// The text ShowMessage last set (drawn until 3 seconds after that).
-const char* CurrentMessage(void);

@@ -6,7 +6,6 @@
 #include "content/resources.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
-#include "game/state.h"
 #include "render/camera.h"
 #include "render/render.h"
 #include "render/tables.h"
@@ -66,6 +65,6 @@ void DrawFlares(void) {
         // Truncation gives 0 below 1; the upper bound keeps the conversion defined.
         if (!(sizeF >= 1.0f)) continue;
         i32 size = sizeF < 2147483520.0f ? (i32)sizeF : 2147483520;
-        DrawFlare(CoronaTexture, p[0], p[1], size);
+        DrawFlare(Assets.coronaTexture, p[0], p[1], size);
     }
 }

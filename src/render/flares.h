@@ -3,7 +3,7 @@
 
 #include "base/types.h"
 
-// When LIGHT_FLARES is on: a corona (CoronaTexture) at every static light whose flare flag
+// When LIGHT_FLARES is on: a corona (Assets.coronaTexture) at every static light whose flare flag
 // is set, whose centre projects onto the screen and is not behind the DepthBuffer there,
 // sized by its distance. Call after the translucent pass, before the HUD.
 void DrawFlares(void);

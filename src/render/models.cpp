@@ -12,8 +12,6 @@
 #include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "game/player.h"
-#include "game/state.h"
 #include "render/camera.h"
 #include "render/debug_draw.h"
 #include "render/draw2d.h"
@@ -144,7 +142,7 @@ inline void ToRaster(const RenderVertex* v, f32 px, f32 py, RasterVertex* out) {
 void DrawWorldTriangle(const Texture* texture, const RasterVertex* r0, const RasterVertex* r1,
                        const RasterVertex* r2) {
     DrawTriangle(texture, kWorldTint, texture->translucency, r0, r1, r2);
-    if (Wireframe) {
+    if (CurrentFrame.wireframe) {
         WireframeEdge(r0, r1);
         WireframeEdge(r1, r2);
         WireframeEdge(r2, r0);
@@ -323,7 +321,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
     if (e->model <= 0 || e->model >= Models.count) return;
     const Model* model = &Models.records[e->model];
 
-    if (ShowColliders) DrawModelColliders(model, pose);
+    if (CurrentFrame.showColliders) DrawModelColliders(model, pose);
 
     const Animation* animation = nullptr;
     if (e->animation > 0 && e->animation < Animations.count) {
@@ -338,7 +336,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         if (!GrowScratch(&BonePoseBuffer, &BonePoseCapacity, animation->boneCount)) return;
         f32 t = fmodf(GameTime - e->animationStart, animation->keyTimes[animation->keyCount - 1]);
         SampleAnimation(animation, t, BonePoseBuffer);
-        if (Wireframe) DrawSkeleton(animation, BonePoseBuffer, pose, 0.05f, 0xFC00);
+        if (CurrentFrame.wireframe) DrawSkeleton(animation, BonePoseBuffer, pose, 0.05f, 0xFC00);
     }
 
     const i32 count = model->pointCount;
@@ -368,10 +366,10 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
 
     LightCacheEntry* cache = TakeLightCacheEntry(entity);
     if (!cache) return;
-    if (entity == Player.useTarget) {
-        f32 d = PingPong(0.4f, 0.8f, (GameTime - Player.useTargetSince) * 0.5f);
+    if (entity == CurrentFrame.highlightEntity) {
+        f32 d = PingPong(0.4f, 0.8f, (GameTime - CurrentFrame.highlightSince) * 0.5f);
         for (i32 i = 0; i < count; i++) vertices[i].darkness = d;
-    } else if (LightingEnabled) {
+    } else if (CurrentFrame.lightingEnabled) {
         // A slot handed to another entity with a larger model must not read past the bytes.
         if (!cache->valid || cache->capacity < (u64)count) {
             if (cache->capacity < (u64)count) {

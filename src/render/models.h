@@ -43,7 +43,9 @@ struct LightCacheTable {
 };
 extern LightCacheTable LightCache;
 
-// Draws an entity's model at the pose; area (-1 for none) is passed on to lighting.
+// Draws an entity's model at the pose; area (-1 for none) is passed on to lighting. The
+// frame description's highlighted entity pulses instead of being lit; its switches add the
+// wire frame, the skeletons and the colliders, or turn the lighting off.
 void DrawModel(i32 entity, const Pose* pose, i32 area);
 // Draws the translucent list in its current order (the frame sorts it far to near).
 void DrawTranslucent(void);

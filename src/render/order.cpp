@@ -8,12 +8,12 @@
 #include "base/scratch.h"
 #include "content/resources.h"
 #include "core/framebuffer.h"
-#include "game/state.h"
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/models.h"
 #include "render/occlusion.h"
 #include "render/rasterizer.h"
+#include "render/render.h"
 #include "render/visibility.h"
 
 namespace {
@@ -70,7 +70,7 @@ void DrawInListOrder(void) {
 void DrawListedModels(void) {
     const i32 count = DrawList.count;
     const size_t pixels = (size_t)FramebufferWidth * (size_t)FramebufferHeight;
-    if (Wireframe || ShowColliders || count > kMaxDrawOrder || !GrowScratch(&Orders, &OrderCapacity, count) ||
+    if (CurrentFrame.wireframe || CurrentFrame.showColliders || count > kMaxDrawOrder || !GrowScratch(&Orders, &OrderCapacity, count) ||
         !PrepareDrawOrder(pixels)) {
         DrawInListOrder();
         return;

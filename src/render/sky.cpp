@@ -8,7 +8,6 @@
 
 #include "content/resources.h"
 #include "core/framebuffer.h"
-#include "game/state.h"
 #include "render/camera.h"
 #include "render/occlusion.h"
 #include "render/render.h"
@@ -91,7 +90,7 @@ void DrawSkyRows(i32 rowBegin, i32 rowEnd, i32 emptyOnly) {
     if (ch <= 0 || !OcclusionCoarse) return;
     const Texture* faces[6];
     for (i32 f = 0; f < 6; f++) {
-        ResourceHandle h = SkyTextures[f];
+        ResourceHandle h = Assets.skyTextures[f];
         if (h < 0 || h >= Textures.count) return;
         faces[f] = &Textures.records[h];
     }

@@ -5,7 +5,7 @@
 
 // Paints every 8 x 8 block whose coarse occlusion cell is exactly 0.0 with the sky seen
 // through each pixel's top-left corner, texels copied as stored (no shading, no depth).
-// The blocks fully covered by occluders keep their pixels. Reads SkyTextures, the frame's
+// The blocks fully covered by occluders keep their pixels. Reads Assets.skyTextures, the frame's
 // camera and the coarse buffer; call after BuildOcclusionBuffer.
 void DrawSky(void);
 // The same for the rows rowBegin <= y < rowEnd only. With emptyOnly set, a pixel is painted

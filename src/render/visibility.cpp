@@ -9,8 +9,8 @@
 #include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "game/state.h"
 #include "render/camera.h"
+#include "render/render.h"
 
 DrawItemList DrawList;
 i32 CameraArea;
@@ -127,7 +127,7 @@ i32 ProjectPortal(const Portal* portal, i32 rect[4]) {
 }
 
 void FindVisibleAreas(void) {
-    if (!VisibilityUpdate) return;
+    if (!CurrentFrame.visibilityUpdate) return;
     for (i32 i = 0; i < Areas.count; i++) Areas.records[i].visible = 0;
     FindCameraArea();
     if (CameraArea < 0 || CameraArea >= Areas.count) return;

@@ -28,7 +28,7 @@ extern i32 CameraArea;
 extern i32 BspWalkResult;
 
 // Marks the areas seen from the camera through open portals, with their rectangles.
-// Does nothing while VisibilityUpdate is 0.
+// Does nothing while the frame description's visibilityUpdate is 0.
 void FindVisibleAreas(void);
 // Lists the static objects of the visible areas and every unassigned object that may be
 // in view.

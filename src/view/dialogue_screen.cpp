@@ -1,6 +1,8 @@
 // The dialogue screen: black bars over the picture, the character's text typed out in the
 // bottom bar, the numbered answers below it with the selected one highlighted; it also
 // advances the phase's progress and lets the pointer pick an answer.
+#include "view/dialogue_screen.h"
+
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"

@@ -1,100 +1,45 @@
-// Frame set-up and the order of the passes: mouse look, camera, visibility, occlusion, sky,
-// models, translucent triangles, flares, then the screens and overlays drawn over them.
-#include "render/render.h"
+// The frame's composition: mouse look, the frame described from the game's state, the
+// fallback texture's pulse, the renderer's 3D scene, then the screens and overlays drawn
+// over it.
+#include "view/view.h"
 
 #include <cmath>
 
 #include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
-#include "core/input.h"
-#include "core/settings.h"
 #include "dialogue/dialogue.h"
 #include "game/player.h"
 #include "game/state.h"
-#include "render/bands.h"
-#include "render/camera.h"
 #include "render/draw2d.h"
-#include "render/models.h"
 #include "render/occlusion.h"
-#include "render/order.h"
-#include "render/visibility.h"
+#include "render/render.h"
 #include "view/debug_views.h"
+#include "view/dialogue_screen.h"
 #include "view/hud.h"
-
-f32* DepthBuffer;
 
 namespace {
 
-constexpr f32 kPitchLimit = 1.5707964f;
-
-void ApplyMouseLook(Entity* player) {
-    if (!MouseCaptured) return;
-    player->yaw -= MouseDeltaX * 0.001f * Settings.mouseSensitivityX;
-    player->pitch -= MouseDeltaY * 0.001f * Settings.mouseSensitivityY;
-    if (player->pitch < -kPitchLimit) player->pitch = -kPitchLimit;
-    if (player->pitch > kPitchLimit) player->pitch = kPitchLimit;
-}
-
-void SetUpCamera(const Entity* player) {
-    const f32 width = (f32)FramebufferWidth, height = (f32)FramebufferHeight;
-    Camera.scale = width < height ? width : height;
-    Camera.xOffset = (width - Camera.scale) * 0.5f;
-    Camera.yOffset = (height - Camera.scale) * 0.5f;
-    f32 ratio = width / height;
-    Camera.aspectX = ratio > 1.0f ? ratio : 1.0f;
-    Camera.aspectY = 1.0f / ratio > 1.0f ? 1.0f / ratio : 1.0f;
-
+// The eye interpolated by RenderAlpha between the player's previous-tick and current
+// positions, raised by the eye height interpolated the same way; the current yaw and pitch.
+void DescribeFrame(const Entity* player, FrameDescription* frame) {
     const f32 alpha = RenderAlpha;
     for (i32 k = 0; k < 3; k++)
-        Camera.position[k] = player->previousPosition[k] + (player->position[k] - player->previousPosition[k]) * alpha;
-    Camera.position[1] -= Player.previousCameraHeight + (Player.cameraHeight - Player.previousCameraHeight) * alpha;
-
-    f32 sy = sinf(player->yaw), cy = cosf(player->yaw);
-    f32 sp = sinf(player->pitch), cp = cosf(player->pitch);
-    for (i32 k = 0; k < 3; k++) Camera.pose.position[k] = Camera.position[k];
-    Camera.pose.sinYaw = sy, Camera.pose.cosYaw = cy;
-    Camera.pose.sinPitch = sp, Camera.pose.cosPitch = cp;
-    Camera.viewDirection[0] = cp * sy;
-    Camera.viewDirection[1] = sp;
-    Camera.viewDirection[2] = cp * cy;
-
-    Camera.focal = 1.0f / tanf(CurrentFov * 0.5f);
-    SetViewPlanes(Camera.viewPlanes, Camera.aspectX, Camera.aspectY, Camera.focal);
-}
-
-// Farthest first; equal keys in no particular order.
-i32 CompareTranslucent(const TranslucentTriangle* a, const TranslucentTriangle* b) {
-    if (a->key > b->key) return -1;
-    if (b->key > a->key) return 1;
-    return 0;
-}
-
-void SortTranslucent(TranslucentTriangle* items, i32 count) {
-    while (count > 1) {
-        TranslucentTriangle pivot = items[count / 2];
-        i32 i = 0, j = count - 1;
-        while (i <= j) {
-            while (CompareTranslucent(&items[i], &pivot) < 0) i++;
-            while (CompareTranslucent(&items[j], &pivot) > 0) j--;
-            if (i <= j) {
-                TranslucentTriangle swap = items[i];
-                items[i] = items[j];
-                items[j] = swap;
-                i++;
-                j--;
-            }
-        }
-        // Recurse into the smaller side, loop over the larger, so the stack stays shallow.
-        if (j + 1 < count - i) {
-            SortTranslucent(items, j + 1);
-            items += i;
-            count -= i;
-        } else {
-            SortTranslucent(items + i, count - i);
-            count = j + 1;
-        }
-    }
+        frame->eye[k] = player->previousPosition[k] + (player->position[k] - player->previousPosition[k]) * alpha;
+    frame->eye[1] -= Player.previousCameraHeight + (Player.cameraHeight - Player.previousCameraHeight) * alpha;
+    frame->yaw = player->yaw;
+    frame->pitch = player->pitch;
+    frame->fov = CurrentFov;
+    frame->wireframe = Wireframe;
+    frame->showColliders = ShowColliders;
+    frame->lightingEnabled = LightingEnabled;
+    frame->visibilityUpdate = VisibilityUpdate;
+    frame->showAreasAndPortals = ShowAreasAndPortals;
+    frame->showOcclusionBuffer = ShowOcclusionBuffer;
+    frame->showLuts = ShowLuts;
+    frame->showDebugInfo = ShowDebugInfo;
+    frame->highlightEntity = Player.useTarget;
+    frame->highlightSince = Player.useTargetSince;
 }
 
 void DrawDeathScreen(void) {
@@ -116,49 +61,28 @@ void DrawHud(void) {
 }
 
 // Over everything, the HUD included, in this order.
-void DrawDebugOverlays(void) {
-    if (ShowOcclusionBuffer) DrawOcclusionView();
-    if (ShowAreasAndPortals) DrawAreasView();
-    if (ShowColliders) DrawContactsView();
-    if (ShowDebugInfo) DrawDebugText();
-    if (ShowLuts) DrawTablesView();
+void DrawDebugOverlays(const FrameDescription* frame) {
+    if (frame->showOcclusionBuffer) DrawOcclusionView();
+    if (frame->showAreasAndPortals) DrawAreasView();
+    if (frame->showColliders) DrawContactsView();
+    if (frame->showDebugInfo) DrawDebugText();
+    if (frame->showLuts) DrawTablesView();
 }
 
 }  // namespace
 
 void RenderFrame(void) {
     if (Player.entity < 0 || Player.entity >= Entities.count || !DepthBuffer) return;
-    Entity* player = &Entities.records[Player.entity];
-    ApplyMouseLook(player);
-    SetUpCamera(player);
+    ApplyMouseLook(Player.entity);
+    const Entity* player = &Entities.records[Player.entity];
+    FrameDescription frame;
+    DescribeFrame(player, &frame);
 
-    // The DepthBuffer is not cleared here: the occlusion pass clears the floats it borrows
-    // before it fills them and again when it is done, and the banded pass clears the rest,
-    // each band its own rows, before anything else in the frame reads or writes them.
-    Translucents.count = 0;
+    // The missing-texture checkerboard pulses with the wall clock.
     if (FallbackTexture >= 0 && FallbackTexture < Textures.count)
         Textures.records[FallbackTexture].fixedLight = (f32)(0.5 + 0.25 * sin(10.0 * WallClock));
 
-    FindVisibleAreas();
-    BuildDrawList();
-    NoteOccluders();
-    for (i32 i = 0; i < DrawList.count; i++)
-        DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
-    BuildOcclusionBuffer();
-    // The triangles and the sky are drawn in screen bands, by RENDER_THREADS threads. The
-    // sky goes after the opaque models, into the pixels they left empty (depth still 0),
-    // which is the picture of drawing it first and covering it; only with the wire frame or
-    // the colliders shown, 2D among the models, does it keep its place before them.
-    const i32 skyLast = !Wireframe && !ShowColliders;
-    BeginBands();
-    ClearDepthInBands(OcclusionRasterFloats());
-    if (!skyLast) DrawSkyInBands(0);
-    DrawListedModels();
-    if (skyLast) DrawSkyInBands(1);
-    SortTranslucent(Translucents.triangles, Translucents.count);
-    DrawTranslucent();
-    FinishBands();
-    DrawFlares();
+    DrawScene(&frame);
 
     // The dialogue screen takes the place of the death screen and the HUD.
     if (Conversation.active)
@@ -168,5 +92,5 @@ void RenderFrame(void) {
     else
         DrawHud();
 
-    DrawDebugOverlays();
+    DrawDebugOverlays(&frame);
 }

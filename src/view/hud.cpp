@@ -1,13 +1,16 @@
-// The HUD: the key in hand, the inventory bar and ring, the prompt and the health readout.
+// The HUD: the key in hand, the inventory bar and ring, the prompt, the message line and the
+// health readout.
 #include "view/hud.h"
 
 #include <cmath>
 
+#include "base/scalar.h"
 #include "base/strings.h"
 #include "content/resources.h"
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "game/inventory.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/camera.h"
@@ -169,6 +172,14 @@ void DrawPrompt(void) {
     default:
         break;
     }
+}
+
+void DrawMessage(void) {
+    const f32 expiry = MessageExpiry();
+    if (!(GameTime <= expiry)) return;
+    f32 fade = ClampF((expiry - GameTime) / 0.2f, 0.0f, 1.0f);
+    i32 level = (i32)(fade * 31.0f);
+    DrawText(24, 24, CurrentMessage(), -1, &DialogueFont, FadeColour(level));
 }
 
 void DrawHealth(void) {

@@ -1,5 +1,5 @@
 // The HUD over the finished 3D picture: the key in hand, the inventory bar with its ring of
-// item models, the crosshair with its prompt, and the fading health readout.
+// item models, the crosshair with its prompt, the message line and the fading health readout.
 #pragma once
 
 #include "base/types.h"
@@ -13,10 +13,13 @@ struct BarBox {
 };
 extern BarBox InventoryBarBox;
 
-// The frame calls these in this order, with DrawMessage between DrawPrompt and DrawHealth.
-// They read the frame's camera constants, so they run after the frame has set them up.
+// The frame calls these in this order. They read the frame's camera constants, so they run
+// after the frame has set them up.
 void DrawInventory(void);
 void DrawPrompt(void);
+// The message line of game/messages.h at (24, 24) in the dialogue font, fading out over its
+// last 0.2 seconds.
+void DrawMessage(void);
 void DrawHealth(void);
 
 // The ring's slots for an inventory of count kinds whose bar stands at the displayed

@@ -17,6 +17,7 @@
 #include "game/doors.h"
 #include "game/game.h"
 #include "game/inventory.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "platform/platform.h"

@@ -832,3 +832,33 @@ TEST_F(DemoPlay, WalksUpAndDownTheLibraryStairsSmoothly) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Mouse look
+
+TEST_F(PlayerTest, MouseLookTurnsOnlyWhileCapturedAndKeepsThePitch) {
+    Settings.mouseSensitivityX = 2.0f, Settings.mouseSensitivityY = 1.0f;
+    MouseDeltaX = -10.0f, MouseDeltaY = 5.0f;
+    struct Case {
+        i32 captured;
+        i32 entity;  // -1: the player's
+        f32 startPitch;
+        f32 yaw, pitch;
+    };
+    const Case cases[] = {
+        {0, -1, 0.0f, 0.0f, 0.0f},                   // a free mouse turns nothing
+        {1, -1, 0.0f, 0.02f, -0.005f},               // pointer right and up: turns right, looks up
+        {1, -1, -1.5707964f, 0.02f, -1.5707964f},    // never beyond a quarter turn
+        {1, 12345, 0.0f, 0.0f, 0.0f},                // an index that names no Entity
+    };
+    for (const Case& c : cases) {
+        Body().yaw = 0.0f, Body().pitch = c.startPitch;
+        MouseCaptured = c.captured;
+        ApplyMouseLook(c.entity < 0 ? Player.entity : c.entity);
+        EXPECT_FLOAT_EQ(Body().yaw, c.yaw) << c.captured << " " << c.entity;
+        EXPECT_FLOAT_EQ(Body().pitch, c.pitch) << c.captured << " " << c.entity;
+    }
+    MouseCaptured = 0;
+    MouseDeltaX = MouseDeltaY = 0.0f;
+    Settings = DefaultSettings();
+}

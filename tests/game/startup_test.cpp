@@ -76,6 +76,7 @@ protected:
         // Handles as before any start-up.
         FallbackTexture = CoronaTexture = -1;
         for (ResourceHandle& sky : SkyTextures) sky = -1;
+        Assets = RenderAssets{{-1, -1, -1, -1, -1, -1}, -1};
         ResourceHandle* named = &NamedSounds.doorOpening;
         for (int i = 0; i < 37; i++) named[i] = -1;
         ASSERT_EQ(PlatformCreateWindow("Gloamwick", 64, 48, WindowProc), 1);
@@ -84,6 +85,7 @@ protected:
 
     void TearDown() override {
         FreeStartupBuffers();
+        Assets = RenderAssets{{-1, -1, -1, -1, -1, -1}, -1};
         ResetAudio();
         HeadlessAudioReset();
         PlatformDestroyWindow();
@@ -182,6 +184,9 @@ TEST_F(Startup, CompleteDataStartsTheGame) {
     EXPECT_EQ(fallback.pixels[9 * 64 + 9], 0x8000);
     for (int i = 0; i < 6; i++) EXPECT_EQ(SkyTextures[i], i + 1);
     EXPECT_EQ(CoronaTexture, 7);
+    // ... and the renderer is handed the ones it draws with.
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Assets.skyTextures[i], i + 1);
+    EXPECT_EQ(Assets.coronaTexture, 7);
 
     // The reserved "none" slots.
     EXPECT_GE(Models.count, 1);

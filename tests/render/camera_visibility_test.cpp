@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "content/resources.h"
 #include "core/clock.h"
@@ -15,6 +16,7 @@
 #include "render/render.h"
 #include "render/visibility.h"
 #include "render_fixture.h"
+#include "view/view.h"
 
 namespace {
 
@@ -34,6 +36,52 @@ Pose Translation(f32 x, f32 y, f32 z) { return {{x, y, z}, 0.0f, 1.0f, 0.0f, 1.0
 }  // namespace
 
 // ---- Screen constants, mouse look, projection ----
+
+TEST_F(Frame, TheFrameIsDescribedFromTheGameState) {
+    UseScreen(64, 48);
+    Entity* p = &Entities.records[Player.entity];
+    p->previousPosition[2] = 2, p->position[2] = 6;
+    p->yaw = 0.5f, p->pitch = -0.25f;
+    Player.previousCameraHeight = Player.cameraHeight = 1.5f;
+    RenderAlpha = 0.5f;
+    CurrentFov = 1.25f;
+    Wireframe = 1, LightingEnabled = 0, VisibilityUpdate = 0, ShowLuts = 1;
+    Player.useTarget = 3, Player.useTargetSince = 2.5f;
+    RenderFrame();
+    EXPECT_EQ(CurrentFrame.eye[0], 0.0f);
+    EXPECT_EQ(CurrentFrame.eye[1], -1.5f);
+    EXPECT_EQ(CurrentFrame.eye[2], 4.0f);
+    EXPECT_EQ(CurrentFrame.yaw, 0.5f);
+    EXPECT_EQ(CurrentFrame.pitch, -0.25f);
+    EXPECT_EQ(CurrentFrame.fov, 1.25f);
+    EXPECT_EQ(CurrentFrame.wireframe, 1);
+    EXPECT_EQ(CurrentFrame.showColliders, 0);
+    EXPECT_EQ(CurrentFrame.lightingEnabled, 0);
+    EXPECT_EQ(CurrentFrame.visibilityUpdate, 0);
+    EXPECT_EQ(CurrentFrame.showLuts, 1);
+    EXPECT_EQ(CurrentFrame.highlightEntity, 3);
+    EXPECT_EQ(CurrentFrame.highlightSince, 2.5f);
+    Player.useTarget = -1;
+}
+
+// The renderer draws the description it is handed, wherever the player stands.
+TEST_F(Frame, TheSceneIsDrawnFromItsDescriptionAlone) {
+    UseScreen(64, 48);
+    BuildRoomScene();
+    RenderFrame();
+    const FrameDescription described = CurrentFrame;
+    const std::vector<u16> picture(Framebuffer, Framebuffer + 64 * 48);
+    const CameraState camera = Camera;
+    FillScreen(0x1234);
+    PlacePlayer(-40, 3, 9, 2.0f, 1.0f);
+    DrawScene(&described);
+    EXPECT_EQ(std::vector<u16>(Framebuffer, Framebuffer + 64 * 48), picture);
+    for (i32 k = 0; k < 3; k++) EXPECT_EQ(Camera.position[k], camera.position[k]);
+    EXPECT_EQ(Camera.pose.sinYaw, camera.pose.sinYaw);
+    EXPECT_EQ(Camera.pose.cosPitch, camera.pose.cosPitch);
+    EXPECT_EQ(Camera.focal, camera.focal);
+    EXPECT_EQ(Entities.records[Player.entity].position[0], -40.0f);
+}
 
 TEST_F(Frame, ScreenConstantsOf640By480) {
     UseScreen(640, 480);

@@ -11,6 +11,7 @@
 #include "render/models.h"
 #include "render/render.h"
 #include "view/debug_views.h"
+#include "view/view.h"
 
 namespace {
 

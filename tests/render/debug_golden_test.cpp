@@ -15,6 +15,7 @@
 #include "render/render.h"
 #include "render_fixture.h"
 #include "view/debug_views.h"
+#include "view/view.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
@@ -28,6 +29,7 @@
 #include "render/visibility.h"
 #include "render_fixture.h"
 #include "view/debug_views.h"
+#include "view/view.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "render/models.h"
 #include "render/render.h"
 #include "render_fixture.h"
+#include "view/view.h"
 
 // The demo world through the game's own start-up, at the size settings.ini asks for; one
 // frame from each viewpoint with the game clock stopped and the debug text off.

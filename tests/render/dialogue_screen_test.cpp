@@ -17,6 +17,7 @@
 #include "dialogue/dialogue.h"
 #include "game/state.h"
 #include "render_fixture.h"
+#include "view/dialogue_screen.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 
 #include "core/clock.h"
 #include "core/framebuffer.h"
+#include "game/messages.h"
 #include "game/state.h"
 #include "render/draw2d.h"
 #include "render/render.h"
 #include "render_fixture.h"
+#include "view/hud.h"
 
 namespace {
 

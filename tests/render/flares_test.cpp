@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
-#include "game/state.h"
 #include "occlusion_fixture.h"
 #include "render/flares.h"
+#include "render/render.h"
 
 // dst (1 - a/64) + src a/64 per channel, rounded the way the tables round.
 static u16 Blend(u16 dst, u16 src, i32 a) {
@@ -23,7 +23,7 @@ class Flares : public ::testing::Test {
         for (i32 i = 0; i < 64 * 64; i++) Framebuffer[i] = kBackground;
         AimCamera(0, 0, 0, 0, 0);
         corona = MakeCorona(64, 64, 0x7FFF, 63);
-        CoronaTexture = corona;
+        Assets.coronaTexture = corona;
         Settings.lightFlares = 1;
     }
     void TearDown() override {

@@ -5,11 +5,14 @@
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
+#include "game/messages.h"
 #include "game/player.h"
 #include "game/state.h"
 #include "render/draw2d.h"
 #include "render/render.h"
 #include "render_fixture.h"
+#include "view/hud.h"
+#include "view/view.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "content/resources.h"
 #include "demo_frames.h"
 #include "game/inventory.h"
+#include "view/view.h"
 
 class HudFrames : public DemoFrames {
   protected:

@@ -14,6 +14,7 @@
 #include "render/render.h"
 #include "render/tables.h"
 #include "render_fixture.h"
+#include "view/view.h"
 
 namespace {
 
@@ -187,12 +188,12 @@ TEST_F(Models_, TheUseTargetPulsesWhateverTheLighting) {
     ResourceHandle t = MakeTexture(8, 8, Grey);
     LookFromOrigin();
     i32 e = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
-    Player.useTarget = e;
-    Player.useTargetSince = 1.0f;
+    CurrentFrame.highlightEntity = e;
+    CurrentFrame.highlightSince = 1.0f;
     Pose pose = AtOrigin();
     auto centre = [] { return (Framebuffer[24 * 64 + 32] >> 5) & 31; };
     for (i32 lighting = 0; lighting < 2; lighting++) {
-        LightingEnabled = lighting;
+        CurrentFrame.lightingEnabled = lighting;
         GameTime = 1.0f;  // darkness 0.4: row 25
         DepthBuffer[24 * 64 + 32] = 0;
         DrawModel(e, &pose, -1);
@@ -202,7 +203,7 @@ TEST_F(Models_, TheUseTargetPulsesWhateverTheLighting) {
         DrawModel(e, &pose, -1);
         EXPECT_EQ(centre(), 16 - (16 * 50 + 32) / 64) << lighting;
     }
-    Player.useTarget = -1;
+    CurrentFrame.highlightEntity = -1;
 }
 
 TEST_F(Models_, StaticLightIsCachedAtTheFirstLitDrawingOnly) {
@@ -211,12 +212,12 @@ TEST_F(Models_, StaticLightIsCachedAtTheFirstLitDrawingOnly) {
     i32 e = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
     i32 light = AddLight(0, 0, 1.0f, 4.0f, 1.0f, -1);
     Pose pose = AtOrigin();
-    LightingEnabled = 0;
+    CurrentFrame.lightingEnabled = 0;
     DrawModel(e, &pose, -1);
     EXPECT_EQ(Framebuffer[24 * 64 + 32], 0x8000 | TmpR[40][16] << 10 | 16 << 5 | TmpB[40][16]);
     ASSERT_GT(LightCache.count, e);
     EXPECT_EQ(LightCache.entries[e].valid, 0u);
-    LightingEnabled = 1;
+    CurrentFrame.lightingEnabled = 1;
     DepthBuffer[24 * 64 + 32] = 0;
     DrawModel(e, &pose, -1);
     EXPECT_EQ(LightCache.entries[e].valid, 1u);
@@ -312,7 +313,7 @@ TEST_F(Models_, DrawModelInRectClearsDepthOnlyInsideItsRectangle) {
 TEST_F(Models_, WireframeOutlinesDrawnTrianglesAboveLaterOnes) {
     ResourceHandle t = MakeTexture(8, 8, Grey);
     LookFromOrigin();
-    Wireframe = 1;
+    CurrentFrame.wireframe = 1;
     Pose pose = AtOrigin();
     i32 e = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
     DrawModel(e, &pose, -1);
@@ -327,7 +328,7 @@ TEST_F(Models_, WireframeOutlinesDrawnTrianglesAboveLaterOnes) {
     EXPECT_GT(white, 4 * 10);
     EXPECT_EQ(top, 12);
     // A nearer surface drawn afterwards does not cover the lines.
-    Wireframe = 0;
+    CurrentFrame.wireframe = 0;
     i32 nearer = AddEntity(FacingQuad(t, 1.0f), 0, 0, 0);
     DrawModel(nearer, &pose, -1);
     i32 still = 0;

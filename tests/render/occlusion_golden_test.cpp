@@ -11,6 +11,8 @@
 #include "game/player.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
+#include "render/render.h"
+#include "view/view.h"
 
 namespace {
 
@@ -59,10 +61,10 @@ class Courtyard : public ::testing::Test {
         LightingEnabled = 0;
         PlacePlayer(0, 1.75f, 0, 0.2f, -0.25f);
         const TexelFill faces[6] = {SkyTexel<0>, SkyTexel<1>, SkyTexel<2>, SkyTexel<3>, SkyTexel<4>, SkyTexel<5>};
-        for (i32 f = 0; f < 6; f++) SkyTextures[f] = MakeTexture(32, 32, faces[f]);
+        for (i32 f = 0; f < 6; f++) Assets.skyTextures[f] = MakeTexture(32, 32, faces[f]);
 
-        CoronaTexture = MakeTexture(32, 32, [](i32, i32) { return Rgb(31, 27, 16); }, kTextureBlendMap);
-        Texture* corona = &Textures.records[CoronaTexture];
+        Assets.coronaTexture = MakeTexture(32, 32, [](i32, i32) { return Rgb(31, 27, 16); }, kTextureBlendMap);
+        Texture* corona = &Textures.records[Assets.coronaTexture];
         corona->blendMap = (u8*)FixtureAlloc(32 * 32);
         for (i32 y = 0; y < 32; y++)
             for (i32 x = 0; x < 32; x++) {

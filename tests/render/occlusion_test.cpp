@@ -9,6 +9,7 @@
 #include "game/state.h"
 #include "occlusion_fixture.h"
 #include "render/simd.h"
+#include "view/view.h"
 
 class Occlusion : public ::testing::Test {
   protected:

@@ -1,4 +1,5 @@
 // In-memory worlds, PNG output and golden comparison for the renderer tests and benchmarks.
+#include "game/messages.h"
 #include "render_fixture.h"
 
 #ifdef _WIN32
@@ -38,6 +39,11 @@ size_t OwnedCapacity;
 
 constexpr f32 kDegree = 0.017453292f;
 
+// The renderer's frame description and built-in textures as the process starts (both are
+// constant-initialized, so these copies are taken after them).
+const FrameDescription StartFrame = CurrentFrame;
+const RenderAssets StartAssets = Assets;
+
 inline u16 Rgb(i32 r, i32 g, i32 b) { return (u16)(0x8000 | r << 10 | g << 5 | b); }
 
 }  // namespace
@@ -75,6 +81,7 @@ void UseScreen(i32 width, i32 height) {
     MouseCaptured = 0, MouseDeltaX = 0.0f, MouseDeltaY = 0.0f;
     for (i32 i = 0; i < 6; i++) SkyTextures[i] = -1;
     CoronaTexture = -1;
+    Assets = StartAssets;
     // Slot 0 of the texture, model and animation tables is the fallback / empty record.
     FallbackTexture = MakeTexture(64, 64, [](i32 x, i32 y) -> u16 {
         return ((x / 8 + y / 8) & 1) ? (u16)0xF81F : (u16)0x8000;
@@ -88,6 +95,7 @@ void RestoreDefaults(void) {
     Settings = DefaultSettings();
     ShowDebugInfo = 1, Wireframe = 0, ShowColliders = 0, ShowAreasAndPortals = 0;
     LightingEnabled = 1, ShowOcclusionBuffer = 0, ShowLuts = 0, VisibilityUpdate = 1;
+    CurrentFrame = StartFrame;
     Player.dead = 0;
     ResetLightCache();
     ShowMessage("");

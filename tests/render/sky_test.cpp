@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/state.h"
 #include "occlusion_fixture.h"
+#include "render/render.h"
 #include "render/simd.h"
 #include "render/sky.h"
 
@@ -20,8 +20,8 @@ class Sky : public ::testing::Test {
     void Open(i32 w, i32 h) {
         UseScreen(w, h);
         for (i32 f = 0; f < 6; f++) {
-            SkyTextures[f] = MakeTexture(64, 64, [](i32 x, i32 y) -> u16 { return (u16)(y << 6 | x); });
-            u16* texels = Textures.records[SkyTextures[f]].pixels;
+            Assets.skyTextures[f] = MakeTexture(64, 64, [](i32 x, i32 y) -> u16 { return (u16)(y << 6 | x); });
+            u16* texels = Textures.records[Assets.skyTextures[f]].pixels;
             for (i32 i = 0; i < 64 * 64; i++) texels[i] |= (u16)(f << 12);
         }
         for (i32 i = 0; i < w * h; i++) Framebuffer[i] = kUntouched;
@@ -167,8 +167,8 @@ TEST_F(Sky, EveryVectorLevelPaintsTheSameBytes) {
         for (const FaceSizes& set : faceSets) {
             Open(size.w, size.h);
             for (i32 f = 0; f < 6; f++) {
-                SkyTextures[f] = MakeTexture(set.w[f], set.h[f], [](i32, i32) -> u16 { return 0; });
-                Texture* tex = &Textures.records[SkyTextures[f]];
+                Assets.skyTextures[f] = MakeTexture(set.w[f], set.h[f], [](i32, i32) -> u16 { return 0; });
+                Texture* tex = &Textures.records[Assets.skyTextures[f]];
                 for (i32 i = 0; i < tex->width * tex->height; i++)
                     tex->pixels[i] = (u16)((f << 13) ^ (u32)(i * 2654435761u >> 19));
             }

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "render/render.h"
 #include "render_fixture.h"
+#include "view/view.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "render/occlusion.h"
 #include "render/render.h"
 #include "render/tables.h"
+#include "view/view.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "demo_world.h"
 #include "game/doors.h"
 #include "game/inventory.h"
+#include "game/messages.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/platform.h"

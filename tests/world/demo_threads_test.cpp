@@ -17,6 +17,7 @@
 #include "render/simd.h"
 #include "render/tables.h"
 #include "render/visibility.h"
+#include "view/view.h"
 
 namespace {
 

@@ -65,6 +65,7 @@ protected:
             *font = {};
         }
         if (DepthBuffer == startupDepth) DepthBuffer = nullptr;
+        Assets = RenderAssets{{-1, -1, -1, -1, -1, -1}, -1};  // handed over by start-up
         free(startupDepth);
         startupDepth = nullptr;
         ResetAudio();  // the output start-up opened

@@ -7,8 +7,8 @@
 #include "content/resources.h"
 #include "core/clock.h"
 #include "core/settings.h"
+#include "game/messages.h"
 #include "game/snapshot.h"
-#include "render/draw2d.h"
 
 namespace recording {
 
