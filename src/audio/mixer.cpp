@@ -31,17 +31,12 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/scalar.h"
 #include "content/resources.h"
 #include "core/settings.h"
 #include "platform/platform.h"
 
 VoiceList Voices;
-
-static i32 Clamp16(i32 value) {
-    if (value > 32767) return 32767;
-    if (value < -32768) return -32768;
-    return value;
-}
 
 // trunc(sample x volume), clamped to 16 bits; done in float so a huge volume cannot
 // overflow the integer conversion.
@@ -118,10 +113,10 @@ static void MixVoice(Voice* voice, i16* buffer, i32 frameCount, f64 clock, f32 v
         i32 l = Scale(left, volume);
         i32 r = Scale(right, volume);
         if (stereoOut) {
-            buffer[2 * j] = (i16)Clamp16(buffer[2 * j] + l);
-            buffer[2 * j + 1] = (i16)Clamp16(buffer[2 * j + 1] + r);
+            buffer[2 * j] = (i16)ClampInt(buffer[2 * j] + l, -32768, 32767);
+            buffer[2 * j + 1] = (i16)ClampInt(buffer[2 * j + 1] + r, -32768, 32767);
         } else {
-            buffer[j] = (i16)Clamp16(buffer[j] + (l + r) / 2);
+            buffer[j] = (i16)ClampInt(buffer[j] + (l + r) / 2, -32768, 32767);
         }
     }
 }

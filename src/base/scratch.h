@@ -1,4 +1,5 @@
-// Scratch buffers of the renderer: grown to the largest size asked for and kept for the run.
+// Scratch buffers (the renderer's, the occlusion notes): grown to the largest size asked
+// for and kept for the run.
 #pragma once
 
 #include <cstdlib>

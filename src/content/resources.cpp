@@ -113,14 +113,10 @@ void ResetTables(void) {
     ResetSlotTable(&Entities);
     ResetSlotTable(&Areas);
     ResetSlotTable(&Portals);
-    free(StaticLights.records);
-    StaticLights = {};
-    free(DynamicLights.records);
-    DynamicLights = {};
-    free(UnassignedObjects.records);
-    UnassignedObjects = {};
-    free(NameTable.records);
-    NameTable = {};
+    ResetAppendList(&StaticLights);
+    ResetAppendList(&DynamicLights);
+    ResetAppendList(&UnassignedObjects);
+    ResetAppendList(&NameTable);
     free(Bsp.nodes);
     Bsp = {};
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "base/scalar.h"
 #include "content/resources.h"
 #include "game/player.h"
 
@@ -143,7 +144,7 @@ V3 ClosestOnSegment(V3 a, V3 b, V3 p) {
     f32 l2 = Dot(ab, ab);
     if (l2 <= 0.0f) return a;
     f32 s = Dot(p - a, ab) / l2;
-    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+    s = Clamp01KeepNaN(s);
     return a + ab * s;
 }
 
@@ -198,8 +199,6 @@ V3 ClosestOnTriangle(const Triangle& tri, V3 p) {
     return a + ab * (vb * denominator) + ac * (vc * denominator);
 }
 
-f32 Clamp01(f32 x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
-
 // Closest points c1 on p1-q1 and c2 on p2-q2; returns their squared distance.
 f32 ClosestSegmentSegment(V3 p1, V3 q1, V3 p2, V3 q2, V3* c1, V3* c2) {
     V3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
@@ -209,23 +208,23 @@ f32 ClosestSegmentSegment(V3 p1, V3 q1, V3 p2, V3 q2, V3* c1, V3* c2) {
         s = t = 0.0f;
     } else if (a <= 1e-12f) {
         s = 0.0f;
-        t = Clamp01(f / e);
+        t = Clamp01KeepNaN(f / e);
     } else {
         f32 c = Dot(d1, r);
         if (e <= 1e-12f) {
             t = 0.0f;
-            s = Clamp01(-c / a);
+            s = Clamp01KeepNaN(-c / a);
         } else {
             f32 b = Dot(d1, d2);
             f32 denominator = a * e - b * b;
-            s = denominator != 0.0f ? Clamp01((b * f - c * e) / denominator) : 0.0f;
+            s = denominator != 0.0f ? Clamp01KeepNaN((b * f - c * e) / denominator) : 0.0f;
             t = (b * s + f) / e;
             if (t < 0.0f) {
                 t = 0.0f;
-                s = Clamp01(-c / a);
+                s = Clamp01KeepNaN(-c / a);
             } else if (t > 1.0f) {
                 t = 1.0f;
-                s = Clamp01((b - c) / a);
+                s = Clamp01KeepNaN((b - c) / a);
             }
         }
     }

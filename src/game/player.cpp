@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/scalar.h"
 #include "content/resources.h"
 #include "core/clock.h"
 #include "core/input.h"
@@ -44,8 +45,6 @@ constexpr i32 kFootstepVariants[64] = {
 };
 
 i32 KnownMaterial(i32 material) { return material >= kMaterialStone && material <= kMaterialCeramic; }
-
-f32 Clamp01(f32 x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // This tick's movement of the Entity.
 f32 TickMovement(const Entity* e) {
@@ -109,12 +108,12 @@ void Accelerate(const f32 u[3], f32 maximum, f32 acceleration, f32 friction) {
 void Landing(i32 entity, f32 impactSpeed) {
     i32 material = Player.groundMaterial;
     if (Player.airTime > 0.1f && KnownMaterial(material)) StartSound(NamedSounds.land[material]);
-    Player.landingDip = Clamp01((impactSpeed - 6.0f) / 14.0f);
+    Player.landingDip = Clamp01KeepNaN((impactSpeed - 6.0f) / 14.0f);
     // Soft floors forgive some of the fall.
     f32 factor = 1.0f;
     if (material == kMaterialGround || material == kMaterialCarpet) factor = 0.8f;
     else if (material == kMaterialWood) factor = 0.9f;
-    f32 x = Clamp01((factor * impactSpeed - 12.0f) / 18.0f);
+    f32 x = Clamp01KeepNaN((factor * impactSpeed - 12.0f) / 18.0f);
     Entity* e = &Entities.records[entity];
     i32 damage = (i32)((f32)e->maximumHealth * x);
     if (damage <= 0) return;

@@ -9,18 +9,15 @@
 // nothing a command draws in one row depends on another row, so the threads share no pixel
 // and the result is that of drawing the list once from top to bottom.
 //
-// The workers are started on first use and wait on a condition variable between flushes;
-// StopRenderThreads ends them before the game exits.
+// The bands are run on the worker pool of base/workers.h (started on first use, waiting
+// between flushes); StopRenderThreads ends it before the game exits.
 #include "render/bands.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "base/scratch.h"
+#include "base/workers.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
 #include "render/debug_draw.h"
@@ -31,7 +28,6 @@
 
 namespace {
 
-constexpr i32 kMaxExplicitThreads = 64;
 constexpr i32 kCommandStep = 4096;
 constexpr size_t kBytesPerPixel = sizeof(u16) + sizeof(f32) + sizeof(u16);
 
@@ -93,30 +89,6 @@ struct BandBins {
 
 BandBins Bins;
 
-// What the workers are handed: work(context, i) for every i below count, each once.
-struct PoolJob {
-    void (*work)(void* context, i32 index);
-    void* context;
-    i32 count;
-};
-
-struct WorkerPool {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable done;
-    PoolJob job;
-    u64 generation;
-    i32 workers;          // started so far
-    i32 active;           // workers taking part in the current job
-    i32 busy;             // workers of the current job not yet finished
-    i32 stopping;         // set by StopRenderThreads: workers return
-    std::atomic<i32> next;
-    std::thread threads[kMaxExplicitThreads];
-};
-
-// Heap-held so that no destructor runs under waiting workers at exit.
-WorkerPool* Pool;
-
 void ClearDepthRows(i32 rowBegin, i32 rowEnd, size_t from) {
     const size_t width = (size_t)FramebufferWidth;
     size_t begin = (size_t)rowBegin * width;
@@ -150,77 +122,6 @@ void DrawBand(const BandJob* job, i32 band) {
 }
 
 void DrawBandWork(void* context, i32 band) { DrawBand((const BandJob*)context, band); }
-
-void TakeJobs(WorkerPool* pool, const PoolJob* job) {
-    for (;;) {
-        i32 index = pool->next.fetch_add(1);
-        if (index >= job->count) return;
-        job->work(job->context, index);
-    }
-}
-
-void WorkerMain(WorkerPool* pool, i32 index) {
-    u64 seen = 0;
-    std::unique_lock<std::mutex> guard(pool->lock);
-    for (;;) {
-        pool->wake.wait(guard, [&] {
-            return pool->stopping || (pool->generation != seen && index < pool->active);
-        });
-        if (pool->stopping) return;
-        seen = pool->generation;
-        PoolJob job = pool->job;
-        guard.unlock();
-        TakeJobs(pool, &job);
-        guard.lock();
-        if (--pool->busy == 0) pool->done.notify_one();
-    }
-}
-
-}  // namespace
-
-void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 count, i32 threads) {
-    if (count <= 0) return;
-    if (threads > count) threads = count;
-    if (threads > kMaxExplicitThreads) threads = kMaxExplicitThreads;
-    if (threads <= 1) {
-        for (i32 i = 0; i < count; i++) work(context, i);
-        return;
-    }
-    if (!Pool) Pool = new WorkerPool();
-    WorkerPool* pool = Pool;
-    const PoolJob job = {work, context, count};
-    {
-        std::unique_lock<std::mutex> guard(pool->lock);
-        while (pool->workers < threads - 1) {
-            pool->threads[pool->workers] = std::thread(WorkerMain, pool, pool->workers);
-            pool->workers++;
-        }
-        pool->job = job;
-        pool->next.store(0);
-        pool->active = threads - 1;
-        pool->busy = threads - 1;
-        pool->generation++;
-    }
-    pool->wake.notify_all();
-    TakeJobs(pool, &job);
-    std::unique_lock<std::mutex> guard(pool->lock);
-    pool->done.wait(guard, [&] { return pool->busy == 0; });
-}
-
-void StopRenderThreads(void) {
-    WorkerPool* pool = Pool;
-    if (!pool) return;
-    {
-        std::unique_lock<std::mutex> guard(pool->lock);
-        pool->stopping = 1;
-    }
-    pool->wake.notify_all();
-    for (i32 i = 0; i < pool->workers; i++) pool->threads[i].join();
-    Pool = nullptr;
-    delete pool;
-}
-
-namespace {
 
 // The bands a command reaches, first to last.
 void CommandBands(const BandCommand* c, const BandJob* job, i32* first, i32* last) {
@@ -289,7 +190,7 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
     if (job.bandRows < 8) job.bandRows = 8;
     job.bandCount = (height + job.bandRows - 1) / job.bandRows;
     BinCommands(&job);
-    RunOnThreads(DrawBandWork, &job, job.bandCount, threads);
+    RunOnWorkers(DrawBandWork, &job, job.bandCount, threads);
 }
 
 BandCommand* AppendCommand(void) {
@@ -304,12 +205,14 @@ BandCommand* AppendCommand(void) {
 i32 RenderThreadCount(void) {
     i32 wanted = Settings.renderThreads;
     if (wanted <= 0) {
-        wanted = (i32)std::thread::hardware_concurrency();
+        wanted = HardwareThreads();
         if (wanted > kMaxRenderThreads) wanted = kMaxRenderThreads;
     }
-    if (wanted > kMaxExplicitThreads) wanted = kMaxExplicitThreads;
+    if (wanted > kMaxWorkers) wanted = kMaxWorkers;
     return wanted < 1 ? 1 : wanted;
 }
+
+void StopRenderThreads(void) { StopWorkers(); }
 
 void BeginBands(void) {
     Commands.count = 0;

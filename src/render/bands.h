@@ -54,15 +54,12 @@ void FinishBands(void);
 // band stays in a core's second-level cache from its first command to its last.
 constexpr size_t kBandBytes = 256 * 1024;
 
-// Calls work(context, i) once for every i below count, spread over the calling thread and
-// up to threads - 1 workers of the banded passes (all on the calling thread for 1); returns
-// when all calls are done. Not to be called from inside work.
-void RunOnThreads(void (*work)(void* context, i32 index), void* context, i32 count, i32 threads);
-// Ends the workers and waits for them, so that the process never exits with a worker
-// blocked inside the thread library; a later RunOnThreads starts new ones.
+// The banded passes (these bands, the occlusion buffer's) run on the worker pool of
+// base/workers.h. StopRenderThreads ends its workers (StopWorkers), as the game does before
+// it exits; the next pass starts new ones.
 void StopRenderThreads(void);
 
 // The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
-// up to kMaxRenderThreads.
+// up to kMaxRenderThreads (and never more than kMaxWorkers).
 constexpr i32 kMaxRenderThreads = 16;
 i32 RenderThreadCount(void);

@@ -13,8 +13,6 @@ namespace {
 // Rounds a product to the nearest integer, halves away from zero.
 inline f32 RoundAway(f32 x) { return roundf(x); }
 
-inline i32 ClampInt(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 
 }  // namespace
 

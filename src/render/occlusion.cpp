@@ -30,6 +30,7 @@
 #include <cstring>
 
 #include "base/scratch.h"
+#include "base/workers.h"
 #include "content/resources.h"
 #include "core/framebuffer.h"
 #include "render/bands.h"
@@ -350,7 +351,7 @@ void BuildOcclusionBuffer(void) {
             bands.coarseRows = (OcclusionCoarseHeight + wanted - 1) / wanted;
             bands.bandCount = (OcclusionCoarseHeight + bands.coarseRows - 1) / bands.coarseRows;
         }
-        RunOnThreads(BuildOccluderBand, &bands, bands.bandCount, threads);
+        RunOnWorkers(BuildOccluderBand, &bands, bands.bandCount, threads);
         NoteCount = 0;
         return;
     }

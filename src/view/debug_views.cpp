@@ -39,7 +39,7 @@ const char* MaterialName(i32 material) {
     return material >= 0 && material < 6 ? kNames[material] : "unknown";
 }
 
-inline i32 ClampLineHeight(i32 lh) { return lh < 0 ? 0 : (lh > kLargestLineHeight ? kLargestLineHeight : lh); }
+inline i32 ClampLineHeight(i32 lh) { return ClampInt(lh, 0, kLargestLineHeight); }
 
 // Screen coordinates far off the screen stay representable (see the line drawing).
 inline i32 Truncate(f32 v) { return (i32)ClampF(v, -1.0e9f, 1.0e9f); }

@@ -41,7 +41,7 @@ void DrawHeldItem(void) {
     const ItemDefinition* def = Definition(HeldItem());
     if (!def || def->iconModel <= 0) return;
     f32 t = (GameTime - Player.heldSince) / 0.3f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    t = Clamp01KeepNaN(t);
     const f32 s = t * t * (3.0f - 2.0f * t);
     Pose pose = TurningPose(0.0f, 0.0f, 4.0f, (25.0f - 25.0f * s) * kDegree);
     const BarBox& box = InventoryBarBox;
@@ -186,7 +186,7 @@ void DrawHealth(void) {
     if (!(GameTime <= HealthShownUntil)) return;
     if (Player.entity < 0 || Player.entity >= Entities.count) return;
     f32 f = (HealthShownUntil - GameTime) / 0.2f;
-    f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    f = Clamp01KeepNaN(f);
     char text[24];
     FormatBounded(text, sizeof text, "Health: %d", Entities.records[Player.entity].health);
     DrawText(24, FramebufferHeight - DialogueFont.lineHeight - 24, text, -1, &DialogueFont, FadeColour((i32)(f * 31.0f)));
