@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/windowproc.h"
-#include "base/strings.h"
+#include "base/base.h"
 #include "core/clock.h"
 #include "core/diagnostics.h"
 #include "core/framebuffer.h"
@@ -12,7 +12,6 @@
 #include "core/settings.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "render/bands.h"
 #include "view/view.h"
 
 static const char kInitCaption[] = "Initialization error";
@@ -188,7 +187,7 @@ i32 GameMain(const LoopHooks* hooks) {
         return FailStartup("Failed to create window");
     PlatformShowWindow();
     i32 startupFailed = RunMainLoop(hooks);
-    StopRenderThreads();
+    StopWorkers();
     i32 code = hooks ? hooks->finish() : 0;
     // A start that failed says so in its exit code, whatever a demo would have said.
     return startupFailed ? kExitStartFailed : code;

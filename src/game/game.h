@@ -1,7 +1,22 @@
-// Game start-up and the update tick: the two entry points the main loop calls.
+// Game start-up and the update tick: the two entry points the main loop calls. The game
+// folder's face.
+//
+// Owns: loading everything at start-up, the tick with its function keys, time scaling and
+// light styles, the player controller (and mouse look), collision queries, doors, the use
+// target, pickups and the inventory, the message line's state, the state hash of demos.
+// Includes: base, platform, core, content, audio, render (its face: start-up hands it the
+// built-in textures) and dialogue. Never view or app.
+// Entry points: GameStartup and GameTick (the main loop), ApplyMouseLook (the frame),
+// ShowMessage, GameStateHash; the state the view draws (Player, the switches, the
+// inventory) is read through the headers below.
 #pragma once
 
 #include "base/types.h"
+#include "game/inventory.h"
+#include "game/messages.h"
+#include "game/player.h"
+#include "game/snapshot.h"
+#include "game/state.h"
 
 // Loads everything the game needs, in a fixed order. Returns 1, or 0 after logging the
 // reason (LastErrorText holds every message, newest first).

@@ -10,7 +10,7 @@
 // and the result is that of drawing the list once from top to bottom.
 //
 // The bands are run on the worker pool of base/workers.h (started on first use, waiting
-// between flushes); StopRenderThreads ends it before the game exits.
+// between flushes); the game ends it (StopWorkers) before it exits.
 #include "render/bands.h"
 
 #include <cstdlib>
@@ -212,7 +212,6 @@ i32 RenderThreadCount(void) {
     return wanted < 1 ? 1 : wanted;
 }
 
-void StopRenderThreads(void) { StopWorkers(); }
 
 void BeginBands(void) {
     Commands.count = 0;

@@ -55,9 +55,8 @@ void FinishBands(void);
 constexpr size_t kBandBytes = 256 * 1024;
 
 // The banded passes (these bands, the occlusion buffer's) run on the worker pool of
-// base/workers.h. StopRenderThreads ends its workers (StopWorkers), as the game does before
-// it exits; the next pass starts new ones.
-void StopRenderThreads(void);
+// base/workers.h; StopWorkers ends its workers, as the game does before it exits, and the
+// next pass starts new ones.
 
 // The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
 // up to kMaxRenderThreads (and never more than kMaxWorkers).

@@ -1,6 +1,14 @@
 // The renderer's face: the description of a frame that the composition above fills, the
 // built-in textures handed over at start-up, the depth storage every pass shares, and the
 // 3D part of a frame. The renderer knows nothing of the game: it draws what it is handed.
+//
+// Owns: the camera and projection, the rasterizer (and its AVX2 spans), the screen bands,
+// lighting and the look-up tables, model drawing and skinning, the sky, flares, the
+// visible areas and portals, the occlusion buffer, 2D lines, rectangles and text.
+// Includes: base, platform, core and content. Never audio, dialogue, game, view or app:
+// what a frame shows arrives in a FrameDescription, the built-in textures in Assets.
+// Entry points: RenderStartup (game start-up), DrawScene (the view's RenderFrame), and the
+// drawing services below for what is drawn over the scene.
 #pragma once
 
 #include "base/types.h"
@@ -50,3 +58,14 @@ i32 RenderStartup(void);
 // the occluders and the coarse occlusion buffer, the sky, the models, the translucent
 // triangles sorted far to near, the flares. Whatever is drawn over the picture comes after.
 void DrawScene(const FrameDescription* frame);
+
+// What the composition above draws with besides the scene: the camera's projection, the
+// model drawing (the HUD's items), 2D lines and text, the debug drawing, the look-up
+// tables, the visible areas and the occlusion buffer (the debug views).
+#include "render/camera.h"
+#include "render/debug_draw.h"
+#include "render/draw2d.h"
+#include "render/models.h"
+#include "render/occlusion.h"
+#include "render/tables.h"
+#include "render/visibility.h"
