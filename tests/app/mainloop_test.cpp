@@ -573,6 +573,9 @@ TEST_F(GameMainTest, AFailedGameStartupShowsItsBoxAndExitsWith1) {
     EXPECT_EQ(Headless.errorBoxCount, 1);
     EXPECT_STREQ(Headless.errorBoxCaption, "Initialization error");
     EXPECT_EQ(Headless.errorBoxOwned, 1);
+    // The failed start leaves its window up (the process would exit now); close it, so
+    // that its framebuffer is not left behind for the next test.
+    PlatformDestroyWindow();
 }
 
 TEST_F(GameMainTest, HooksPrepareBeforeTheWindowAndFinishAfterTheLoop) {
