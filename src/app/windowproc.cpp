@@ -10,13 +10,6 @@
 
 static const i64 kRepeatBit = (i64)1 << 30;
 
-ClientPoint ClientCentre(void) {
-    i32 width = 0, height = 0;
-    PlatformGetClientSize(&width, &height);
-    ClientPoint centre = {width / 2, height / 2};
-    return centre;
-}
-
 // Our own block, so any width works (there is no row padding to agree with). A size
 // below one pixel, or memory we cannot get, refuses the window: the rest of the
 // program counts on a Framebuffer from the moment the window exists.

@@ -3,18 +3,11 @@
 #pragma once
 
 #include "base/types.h"
-
-struct ClientPoint {
-    i32 x;
-    i32 y;
-};
+#include "core/input.h"
 
 // The window procedure the backend calls for every message (see platform.h for the
 // message layout). Returns the message result; unhandled messages go to the default.
 i64 WindowProc(u32 message, u64 wParam, i64 lParam);
-
-// Centre of the client area: (width / 2, height / 2), truncating.
-ClientPoint ClientCentre(void);
 
 // After every tick: a key the tick saw as pressed (1) becomes held (2), or up (0) when its
 // key-up came before the tick, so that a tap shorter than a tick is seen exactly once.

@@ -20,3 +20,12 @@ extern i32 MousePosition[2];
 extern f32 MouseWheel;
 // 1 while the game wants the mouse captured; the main loop performs the capture.
 extern volatile i32 MouseCaptured;
+
+struct ClientPoint {
+    i32 x;
+    i32 y;
+};
+
+// Centre of the client area: (width / 2, height / 2), truncating. Pointer deltas are
+// measured from it, and a captured pointer is kept there.
+ClientPoint ClientCentre(void);

@@ -128,11 +128,9 @@ void SendScriptInput(void) {
     // A microsecond of grace: the script's sums and the loop's schedule round apart.
     while (s.next < s.count && s.events[s.next].time <= S.virtualNow + 1e-6) {
         const ScriptEvent& e = s.events[s.next++];
-        // Moves are from the centre of the client area, where the window procedure keeps
-        // a captured pointer (width / 2, height / 2, truncating).
-        i32 width = 0, height = 0;
-        PlatformGetClientSize(&width, &height);
-        i32 x = width / 2 + e.moveX, y = height / 2 + e.moveY;
+        // Moves are from the centre of the client area, where a captured pointer is kept.
+        ClientPoint c = ClientCentre();
+        i32 x = c.x + e.moveX, y = c.y + e.moveY;
         PlatformMessage m = {e.message, e.wParam, (i64)(u32)((u32)(u16)(i16)x | ((u32)(u16)(i16)y << 16))};
         PlatformDispatchMessage(&m);
     }
