@@ -76,11 +76,14 @@ check "a relative file name is taken from where it was started" test -s "$start/
 check "nothing was written into the prefix" cmp -s "$E2E_WORK/before" <(snapshot)
 
 # The player's settings are theirs: a second start keeps them, and the recording plays.
-echo "FOV=75" >>"$player/settings.ini"
+sed -i "s/^FOV=.*/FOV=75/" "$player/settings.ini"
 cp "$player/settings.ini" "$E2E_WORK/edited.ini"
 launch "$start" -- --headless --script walk.txt --record again.dem
 check "a second start runs" test "$code" -eq 0
 check "and keeps the player's settings" cmp -s "$E2E_WORK/edited.ini" "$player/settings.ini"
+# The game reads them there: the demo of the shipped settings is refused under the edited.
+launch "$start" -- --headless --play walk.dem
+check "the game runs on the player's settings" test "$code" -eq 3 -a "$(grep -c 'settings.ini gives FOV=75' "$start/err")" -eq 1
 
 # XDG_DATA_HOME, when set, holds the player's folder instead.
 xdg=$E2E_WORK/xdg
