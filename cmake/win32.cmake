@@ -6,7 +6,7 @@ set(GW_WIN32_DIR ${CMAKE_SOURCE_DIR}/src/platform/win32)
 # The POSIX files of common/ stand for what win32_files.cpp gives here.
 file(GLOB GW_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/common/*.cpp)
 list(FILTER GW_COMMON_SOURCES EXCLUDE REGEX ".*/posix_[^/]*\\.cpp$")
-set(GW_WIN32_SERVICES ${GW_WIN32_DIR}/win32_files.cpp ${GW_WIN32_DIR}/wic_png.cpp
+set(GW_WIN32_SERVICES ${GW_WIN32_DIR}/win32_files.cpp ${GW_WIN32_DIR}/win32_keys.cpp ${GW_WIN32_DIR}/wic_png.cpp
                       ${GW_WIN32_DIR}/win32_wav.cpp)
 set(GW_WIN32_SYSTEM_LIBS ole32 windowscodecs uuid)
 

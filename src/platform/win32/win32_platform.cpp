@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "platform/win32/win32_internal.h"
+#include "platform/win32/win32_keys.h"
 
 static HWND gWindow;
 static PlatformWindowProc gProc;
@@ -61,6 +62,14 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_ERASEBKGND:
         // The picture covers the whole client area; erasing would only flicker.
         return 1;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+        // The letters by their place, so W A S D stay put on every layout.
+        u8 key = PositionalVirtualKey((u8)wParam, (u32)((lParam >> 16) & 0xFF), (i32)((lParam >> 24) & 1));
+        return (LRESULT)gProc(message, (u64)key, (i64)lParam);
+    }
     default:
         return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
     }
