@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../support/temp_files.h"
@@ -56,13 +58,29 @@ TEST(LoadSettings, MissingOrEmptyFileGivesDefaults) {
     ExpectDefaults(Load("[video]\n# comment\n"));
 }
 
+// As shipped for Linux (line feeds) and for Windows (carriage return and line feed), with
+// a blank line added as an editor there would: the defaults, every line read, nothing said.
 TEST(LoadSettings, TheShippedExampleParsesToTheDefaults) {
-    std::string path = std::string(GW_SOURCE_DIR) + "/data/settings.ini";
-    Settings = {};
+    std::ifstream in(std::string(GW_SOURCE_DIR) + "/data/settings.ini", std::ios::binary);
+    std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(shipped.find("\nFPS=60\n"), std::string::npos);
+    ASSERT_NE(shipped.find("\nRENDER_THREADS=0\n"), std::string::npos);
     testing::internal::CaptureStderr();
-    LoadSettings(path.c_str());
+    ExpectDefaults(Load(shipped));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    ExpectDefaults(Settings);
+
+    // Its last key changed, after the added blank line: read all the same.
+    std::string windows;
+    for (char c : shipped) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    windows.insert(windows.find("FPS="), "\r\n");
+    windows.replace(windows.find("RENDER_THREADS=0"), 16, "RENDER_THREADS=3");
+    testing::internal::CaptureStderr();
+    GameSettings s = Load(windows);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(s.renderThreads, 3);
+    s.renderThreads = 0;
+    ExpectDefaults(s);
+    Settings = DefaultSettings();
 }
 
 TEST(LoadSettings, EveryKeyIsRead) {
