@@ -40,7 +40,9 @@ dist=$OUT/gloamwick
 rm -rf "$dist" "$OUT/gloamwick-windows.zip"
 mkdir -p "$dist"
 cp "$OUT/win/gloamwick.exe" "$dist/"
-cp data/settings.ini "$dist/settings.ini"
+# Windows editors keep the line ends they find: with CR LF, a blank line added in Notepad
+# does not end the file as a bare line feed would.
+sed 's/\r*$/\r/' data/settings.ini >"$dist/settings.ini"
 cp -r "$host_run/gloamwick_data" "$dist/gloamwick_data"
 rm -f "$dist/gloamwick_data.stamp"
 (cd "$OUT" && cmake -E tar cf gloamwick-windows.zip --format=zip gloamwick)

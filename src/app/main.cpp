@@ -4,7 +4,7 @@
 #include "app/recording/recording.h"
 
 int main(int argc, char** argv) {
-    if (!DemoParseCommandLine(argc, argv)) return kExitUsage;
+    if (!DemoParseCommandLine(argc, argv)) return DemoCommandLine.help ? 0 : kExitUsage;
     // The main loop reaches the demos only through these hooks.
     return GameMain(DemoLoopHooks());
 }

@@ -35,9 +35,11 @@ namespace {
 struct SettingPair {
     char key[100];
     char value[100];
+    i32 line;  // its line in the file, for what is said about it
 };
 
 struct SettingsList {
+    const char* fileName;
     SettingPair* pairs;
     i32 count;
     i32 capacity;
@@ -45,6 +47,14 @@ struct SettingsList {
 };
 
 constexpr i32 kListStep = 8;
+
+// Every key a line may set; any other key is a typing mistake worth a line.
+const char* const kKnownKeys[] = {
+    "FPS", "UPS", "SCREEN_RESOLUTION", "SCREEN_SCALE", "MOUSE_SENSITIVITY_X",
+    "MOUSE_SENSITIVITY_Y", "AUDIO_FORMAT", "AUDIO_BUFFER", "AUDIO_VOLUME", "FOV",
+    "TEXTURE_INTERPOLATION", "TEXTURE_DITHERING", "LIGHT_FLARES", "LIGHT_DITHERING",
+    "ENABLE_HEAD_BOBBING", "RENDER_THREADS", "RECORD_DEMO",
+};
 
 // Values that parse but would stall or exhaust the machine count as unparsable: a rate
 // above this spends every pass scheduling ticks or skipping frames, and a framebuffer side
@@ -56,9 +66,34 @@ constexpr i32 kMaxScreenSide = 8192;
 // (a radian per pixel) is already far past any usable turn.
 constexpr f32 kMaxMouseSensitivity = 1000.0f;
 
+// A line the game cannot use would otherwise vanish into a default unnoticed (FPS = 30
+// looks right and does nothing), so each one gets a line on standard error: the file, the
+// line number, the line as it stands and what became of it. The file is read once, so
+// each is said once per start.
+void Complain(const char* fileName, i32 lineNumber, const char* line, const char* why) {
+    char text[400];
+    FormatBounded(text, sizeof text, "%s line %d: \"%s\": %s\n", fileName, lineNumber, line, why);
+    PlatformWriteStderr(text, (i32)strlen(text));
+}
+
+i32 IsKnownKey(const char* key) {
+    for (const char* known : kKnownKeys)
+        if (strcmp(known, key) == 0) return 1;
+    return 0;
+}
+
+// Nothing but spaces and tabs, or a comment: nothing to say about it.
+i32 IsQuietLine(const char* line) {
+    if (line[0] == '#' || line[0] == ';') return 1;
+    for (const char* c = line; *c; c++)
+        if (*c != ' ' && *c != '\t') return 0;
+    return 1;
+}
+
 // Reads every KEY=VALUE line; 1 when at least one pair was read.
 i32 ReadSettingsList(const char* fileName, SettingsList* list) {
     *list = {};
+    list->fileName = fileName;
     i32 file = PlatformOpenFile(fileName);
     if (file < 0) return 0;
     FileReader reader;
@@ -68,15 +103,37 @@ i32 ReadSettingsList(const char* fileName, SettingsList* list) {
         list->capacity = kListStep;
         ok = list->pairs != nullptr;
     }
-    char line[kLineCapacity];
-    while (ok && ReadLine(&reader, line, sizeof line) > 0) {
+    char buffer[kLineCapacity];
+    for (;;) {
+        if (!ok) break;
+        // A piece after a cut is the rest of a line already judged by its first piece.
+        i32 continuation = reader.midLine;
+        if (ReadLine(&reader, buffer, sizeof buffer) <= 0) break;
+        char* line = buffer;
+        // Editors on Windows like to start a UTF-8 file with a byte-order mark; it is not
+        // part of the first key.
+        if (reader.lineNumber == 1 && !continuation && memcmp(line, "\xEF\xBB\xBF", 3) == 0)
+            line += 3;
+        i32 quiet = continuation || IsQuietLine(line);
         SettingPair pair = {};  // zero tail: SplitAt below looks past the terminator
+        pair.line = reader.lineNumber;
         if (!SplitAt(line, (i32)strlen(line), '=', pair.key, sizeof pair.key, pair.value,
                      sizeof pair.value)) {
             // A value that does not fit is dropped like any line that does not parse; for
-            // the demo to record, the start says so.
-            if (strncmp(line, "RECORD_DEMO=", 12) == 0) list->recordDemoTooLong = 1;
+            // the demo to record, the start says so itself.
+            if (strncmp(line, "RECORD_DEMO=", 12) == 0) {
+                list->recordDemoTooLong = 1;
+            } else if (!quiet) {
+                Complain(fileName, reader.lineNumber, line,
+                         strchr(line, '=') ? "a key or value of 100 characters or more; ignored"
+                                           : "not KEY=VALUE; ignored");
+            }
             continue;
+        }
+        if (!quiet && !IsKnownKey(pair.key)) {
+            char why[160];
+            FormatBounded(why, sizeof why, "\"%s\" is not a known key; ignored", pair.key);
+            Complain(fileName, reader.lineNumber, line, why);
         }
         if (list->count == list->capacity) {
             SettingPair* grown = (SettingPair*)realloc(
@@ -96,6 +153,7 @@ i32 ReadSettingsList(const char* fileName, SettingsList* list) {
         free(list->pairs);
         i32 tooLong = list->recordDemoTooLong;
         *list = {};
+        list->fileName = fileName;
         list->recordDemoTooLong = tooLong;
         return 0;
     }
@@ -105,38 +163,65 @@ i32 ReadSettingsList(const char* fileName, SettingsList* list) {
 }
 
 // The first occurrence of key wins.
-const char* FindValue(const SettingsList* list, const char* key) {
+const SettingPair* FindPair(const SettingsList* list, const char* key) {
     for (i32 i = 0; i < list->count; i++)
-        if (strcmp(list->pairs[i].key, key) == 0) return list->pairs[i].value;
+        if (strcmp(list->pairs[i].key, key) == 0) return &list->pairs[i];
     return nullptr;
 }
 
-void SetInt(const SettingsList* list, const char* key, i32* out, i32 fallback) {
-    const char* v = FindValue(list, key);
-    if (!v || !ParseInt(v, 100, out)) *out = fallback;
+const char* FindValue(const SettingsList* list, const char* key) {
+    const SettingPair* pair = FindPair(list, key);
+    return pair ? pair->value : nullptr;
 }
 
-// Settings are silent, with one exception: a number too large for a float (39 digits or
-// more) would otherwise vanish into the default unnoticed, so that gets one line on
-// standard error naming the key and the value.
-void Complain(const char* fileName, const char* key, const char* value, const char* why) {
-    char line[300];
-    FormatBounded(line, sizeof line, "%s: %s=%s %s; the default is used\n", fileName, key, value, why);
-    PlatformWriteStderr(line, (i32)strlen(line));
+// A key that is present but whose value the game does not use: its line, said once.
+void Refused(const SettingsList* list, const char* key, const char* why) {
+    const SettingPair* pair = FindPair(list, key);
+    if (!pair) return;
+    char line[kLineCapacity + 1];
+    FormatBounded(line, sizeof line, "%s=%s", pair->key, pair->value);
+    char text[96];
+    FormatBounded(text, sizeof text, "%s; the default is used", why);
+    Complain(list->fileName, pair->line, line, text);
 }
 
-// limit > 0: a value of larger magnitude is refused too, with its line.
-void SetFloat(const char* fileName, const SettingsList* list, const char* key, f32* out,
-              f32 fallback, f32 limit = 0.0f) {
+constexpr char kDoesNotParse[] = "the value does not parse";
+constexpr char kOutOfRange[] = "the value is out of range";
+
+// The value parsed, or the fallback with a line for a value that is there but refused.
+// accepted: whether a parsed value may be used.
+void SetInt(const SettingsList* list, const char* key, i32* out, i32 fallback,
+            i32 (*accepted)(i32) = nullptr) {
     const char* v = FindValue(list, key);
-    if (!v || !ParseFloat(v, 100, out)) {
+    if (!v) {
         *out = fallback;
-        if (v && FloatTextIsNotFinite(v, 100)) Complain(fileName, key, v, "is not a finite number");
-    } else if (limit > 0.0f && !(*out >= -limit && *out <= limit)) {
+    } else if (!ParseInt(v, 100, out)) {
         *out = fallback;
-        Complain(fileName, key, v, "is out of range");
+        Refused(list, key, kDoesNotParse);
+    } else if (accepted && !accepted(*out)) {
+        *out = fallback;
+        Refused(list, key, kOutOfRange);
     }
 }
+
+// limit > 0: a value of larger magnitude is refused too.
+void SetFloat(const SettingsList* list, const char* key, f32* out, f32 fallback,
+              f32 limit = 0.0f) {
+    const char* v = FindValue(list, key);
+    if (!v) {
+        *out = fallback;
+    } else if (!ParseFloat(v, 100, out)) {
+        *out = fallback;
+        Refused(list, key, FloatTextIsNotFinite(v, 100) ? "the value is not a finite number"
+                                                        : kDoesNotParse);
+    } else if (limit > 0.0f && !(*out >= -limit && *out <= limit)) {
+        *out = fallback;
+        Refused(list, key, kOutOfRange);
+    }
+}
+
+i32 RateAccepted(i32 rate) { return rate <= kMaxRate; }
+i32 CountAccepted(i32 count) { return count >= 0; }
 
 }  // namespace
 
@@ -146,25 +231,27 @@ i32 LoadSettings(const char* fileName) {
     const GameSettings d = DefaultSettings();
     GameSettings& s = Settings;
 
-    SetInt(&list, "FPS", &s.fps, d.fps);
-    if (s.fps > kMaxRate) s.fps = d.fps;
-    SetInt(&list, "UPS", &s.ups, d.ups);
-    if (s.ups > kMaxRate) s.ups = d.ups;
+    SetInt(&list, "FPS", &s.fps, d.fps, RateAccepted);
+    SetInt(&list, "UPS", &s.ups, d.ups, RateAccepted);
 
     // Several numbers in one value: any part failing gives them all their defaults.
     const char* v = FindValue(&list, "SCREEN_RESOLUTION");
     char width[10], height[10];
     if (!(v && SplitAt(v, 100, 'x', width, sizeof width, height, sizeof height) &&
-          ParseInt(width, 10, &s.screenWidth) && ParseInt(height, 10, &s.screenHeight) &&
-          s.screenWidth <= kMaxScreenSide && s.screenHeight <= kMaxScreenSide)) {
+          ParseInt(width, 10, &s.screenWidth) && ParseInt(height, 10, &s.screenHeight))) {
         s.screenWidth = d.screenWidth;
         s.screenHeight = d.screenHeight;
+        Refused(&list, "SCREEN_RESOLUTION", kDoesNotParse);
+    } else if (s.screenWidth > kMaxScreenSide || s.screenHeight > kMaxScreenSide) {
+        s.screenWidth = d.screenWidth;
+        s.screenHeight = d.screenHeight;
+        Refused(&list, "SCREEN_RESOLUTION", kOutOfRange);
     }
 
-    SetFloat(fileName, &list, "SCREEN_SCALE", &s.screenScale, d.screenScale);
-    SetFloat(fileName, &list, "MOUSE_SENSITIVITY_X", &s.mouseSensitivityX, d.mouseSensitivityX,
+    SetFloat(&list, "SCREEN_SCALE", &s.screenScale, d.screenScale);
+    SetFloat(&list, "MOUSE_SENSITIVITY_X", &s.mouseSensitivityX, d.mouseSensitivityX,
              kMaxMouseSensitivity);
-    SetFloat(fileName, &list, "MOUSE_SENSITIVITY_Y", &s.mouseSensitivityY, d.mouseSensitivityY,
+    SetFloat(&list, "MOUSE_SENSITIVITY_Y", &s.mouseSensitivityY, d.mouseSensitivityY,
              kMaxMouseSensitivity);
 
     v = FindValue(&list, "AUDIO_FORMAT");
@@ -173,24 +260,29 @@ i32 LoadSettings(const char* fileName) {
         s.audioSampleRate = d.audioSampleRate;
         s.audioBits = d.audioBits;
         s.audioChannels = d.audioChannels;
+        Refused(&list, "AUDIO_FORMAT", kDoesNotParse);
     }
     v = FindValue(&list, "AUDIO_BUFFER");
     if (!(v && ScanBounded(v, 100, "%dx%d", &s.audioBufferSize, &s.audioBufferCount) == 2)) {
         s.audioBufferSize = d.audioBufferSize;
         s.audioBufferCount = d.audioBufferCount;
+        Refused(&list, "AUDIO_BUFFER", kDoesNotParse);
     }
 
-    SetFloat(fileName, &list, "AUDIO_VOLUME", &s.audioVolume, d.audioVolume);
-    SetFloat(fileName, &list, "FOV", &s.fov, d.fov);
+    SetFloat(&list, "AUDIO_VOLUME", &s.audioVolume, d.audioVolume);
+    SetFloat(&list, "FOV", &s.fov, d.fov);
     // A view of 0 or 180 degrees or more has no finite projection.
-    if (!(s.fov > 0.0f && s.fov < 180.0f)) s.fov = d.fov;
+    if (!(s.fov > 0.0f && s.fov < 180.0f)) {
+        s.fov = d.fov;
+        Refused(&list, "FOV", kOutOfRange);
+    }
     SetInt(&list, "TEXTURE_INTERPOLATION", &s.textureInterpolation, d.textureInterpolation);
     SetInt(&list, "TEXTURE_DITHERING", &s.textureDithering, d.textureDithering);
     SetInt(&list, "LIGHT_FLARES", &s.lightFlares, d.lightFlares);
     SetInt(&list, "LIGHT_DITHERING", &s.lightDithering, d.lightDithering);
     SetInt(&list, "ENABLE_HEAD_BOBBING", &s.enableHeadBobbing, d.enableHeadBobbing);
-    SetInt(&list, "RENDER_THREADS", &s.renderThreads, d.renderThreads);
-    if (s.renderThreads < 0) s.renderThreads = d.renderThreads;
+    // No negative count: one per core.
+    SetInt(&list, "RENDER_THREADS", &s.renderThreads, d.renderThreads, CountAccepted);
 
     // A file name, byte for byte like every value.
     v = FindValue(&list, "RECORD_DEMO");

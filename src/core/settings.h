@@ -40,6 +40,9 @@ GameSettings DefaultSettings(void);
 
 // Reads the file (missing or unreadable means all defaults) and sets every setting. A
 // value that parses but would stall or exhaust the machine (FPS or UPS above 1000, FOV
-// outside (0, 180), a resolution side above 8192) counts as unparsable: default.
-// Always returns 1.
+// outside (0, 180), a resolution side above 8192) counts as unparsable: default. A leading
+// UTF-8 byte-order mark is skipped. Every line that cannot be used (not KEY=VALUE, a key or
+// value too long, an unknown key, a value refused) gets one line on standard error naming
+// the file, the line number and the line; comments ('#' or ';' first) and blank lines are
+// quiet. Always returns 1.
 i32 LoadSettings(const char* fileName);

@@ -94,6 +94,24 @@ static i32 LoadFontFile(Font* font, const char* name) {
     return LoadFont(font, path);
 }
 
+// Started from another folder (a shortcut, a file manager, a terminal elsewhere) the game
+// finds none of its data, and the first loader's "cannot be opened" does not tell the
+// player why. Says where it looked and what to do instead.
+static i32 DataFolderPresent(void) {
+    PlatformPathInfo info;
+    // A folder that cannot be examined may still be there: the loaders then say what fails.
+    return !PlatformExaminePath(kDataDirectory, &info) || info.kind == kPathDirectory;
+}
+
+static void LogMissingDataFolder(void) {
+    char where[kPathCapacity];
+    if (!PlatformResolvePath(kDataDirectory, where, sizeof where))
+        FormatBounded(where, sizeof where, "%s", kDataDirectory);
+    LogError("No data folder at %s: run the game from the folder that holds %s and %s, or "
+             "start it with ./run.sh",
+             where, kDataDirectory, kSettingsFile);
+}
+
 static i32 LoadDataFile(i32 (*load)(const char*), const char* name) {
     char path[kPathCapacity];
     FormatBounded(path, sizeof path, "%s/%s", kDataDirectory, name);
@@ -113,7 +131,12 @@ i32 GameStartup(void) {
     if (!CreatePlayer()) return 0;
     CurrentFov = Settings.fov * 0.017453292f;
 
-    if (!LoadFontFile(&SystemFont, "font_system.fnt")) return 0;
+    const i32 dataFolderPresent = DataFolderPresent();
+    if (!LoadFontFile(&SystemFont, "font_system.fnt")) {
+        // The font's own message stays; the reason for it comes first.
+        if (!dataFolderPresent) LogMissingDataFolder();
+        return 0;
+    }
     if (!LoadFontFile(&DialogueFont, "font_dialogue.fnt")) return 0;
     if (!MakeFallbackTexture()) return 0;
     if (!LoadBuiltInTextures()) return 0;

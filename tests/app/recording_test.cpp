@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include <filesystem>
@@ -743,3 +744,92 @@ TEST(DemoData, TheHashFollowsEveryFileAndItsName) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The command line
+
+namespace {
+
+i32 ParseArgs(std::vector<std::string> words) {
+    words.insert(words.begin(), "gloamwick");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return DemoParseCommandLine((i32)argv.size(), argv.data());
+}
+
+}  // namespace
+
+// --help prints to standard output one line for each option, and every option the list
+// names is one the parser knows: the list and the parser cannot drift apart.
+TEST(CommandLine, HelpListsEveryOptionOnALineOfItsOwn) {
+    const char* const options[] = {"--record", "--play", "--timedemo", "--verify",
+                                   "--headless", "--script", "--help"};
+    for (const char* word : {"--help", "-h"}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ParseArgs({"--verify", word}), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(DemoCommandLine.help, 1) << word;
+        EXPECT_EQ(out.rfind("usage: gloamwick ", 0), 0u) << out;
+
+        // The option lines: two spaces, the options named ("-h, --help", "--play FILE"),
+        // two spaces or more, what it does.
+        std::vector<std::string> named;
+        size_t start = 0, optionLines = 0;
+        for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = out.substr(start, end - start);
+            EXPECT_LE(line.size(), 90u) << line;
+            if (line.rfind("  -", 0) != 0) continue;
+            optionLines++;
+            std::string column = line.substr(2, line.find("  ", 2) - 2);
+            for (size_t at = 0; at < column.size();) {
+                size_t stop = column.find_first_of(" ,", at);
+                if (stop == std::string::npos) stop = column.size();
+                if (column[at] == '-') named.push_back(column.substr(at, stop - at));
+                at = stop + 1;
+            }
+        }
+        EXPECT_EQ(start, out.size()) << "the text ends with a line feed";
+        EXPECT_EQ(optionLines, std::size(options)) << out;
+        for (const char* option : options)
+            EXPECT_EQ(std::count(named.begin(), named.end(), option), 1) << option;
+        // Each option named is one the parser takes (it may refuse the combination, but
+        // never as an unknown option).
+        for (const std::string& option : named) {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            ParseArgs({option, "x"});
+            testing::internal::GetCapturedStdout();
+            std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.find("unknown option " + option), std::string::npos) << said;
+        }
+    }
+    DemoCommandLine = DemoOptions{};
+}
+
+// A command line that is not understood says what is wrong on standard error, with the
+// short usage and where the whole list is, and prints nothing to standard output.
+TEST(CommandLine, ARefusalNamesTheProblemAndPointsToHelp) {
+    const struct {
+        std::vector<std::string> words;
+        const char* first;  // the first line said
+    } cases[] = {
+        {{"--fast"}, "gloamwick: unknown option --fast"},
+        {{"--timedemo"}, "gloamwick: a file name must follow --timedemo"},
+        {{"--verify"}, "gloamwick: --verify goes with --play or --timedemo"},
+        {{"--play", "a.dem", "--record", "b.dem"}, "gloamwick: a demo cannot be recorded while one plays"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ParseArgs(c.words), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(DemoCommandLine.help, 0);
+        EXPECT_EQ(said.substr(0, said.find('\n')), c.first);
+        EXPECT_NE(said.find("\nusage: gloamwick "), std::string::npos) << said;
+        EXPECT_NE(said.find("--help"), std::string::npos) << said;
+    }
+    DemoCommandLine = DemoOptions{};
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../support/temp_files.h"
@@ -56,11 +58,29 @@ TEST(LoadSettings, MissingOrEmptyFileGivesDefaults) {
     ExpectDefaults(Load("[video]\n# comment\n"));
 }
 
+// As shipped for Linux (line feeds) and for Windows (carriage return and line feed), with
+// a blank line added as an editor there would: the defaults, every line read, nothing said.
 TEST(LoadSettings, TheShippedExampleParsesToTheDefaults) {
-    std::string path = std::string(GW_SOURCE_DIR) + "/data/settings.ini";
-    Settings = {};
-    LoadSettings(path.c_str());
-    ExpectDefaults(Settings);
+    std::ifstream in(std::string(GW_SOURCE_DIR) + "/data/settings.ini", std::ios::binary);
+    std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(shipped.find("\nFPS=60\n"), std::string::npos);
+    ASSERT_NE(shipped.find("\nRENDER_THREADS=0\n"), std::string::npos);
+    testing::internal::CaptureStderr();
+    ExpectDefaults(Load(shipped));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Its last key changed, after the added blank line: read all the same.
+    std::string windows;
+    for (char c : shipped) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    windows.insert(windows.find("FPS="), "\r\n");
+    windows.replace(windows.find("RENDER_THREADS=0"), 16, "RENDER_THREADS=3");
+    testing::internal::CaptureStderr();
+    GameSettings s = Load(windows);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(s.renderThreads, 3);
+    s.renderThreads = 0;
+    ExpectDefaults(s);
+    Settings = DefaultSettings();
 }
 
 TEST(LoadSettings, EveryKeyIsRead) {
@@ -155,19 +175,18 @@ TEST(LoadSettings, ValuesThatWouldStallTheMachineGiveTheDefault) {
     }
 }
 
-// A number too large for a float gives the default like any value that does not parse,
-// and is the one thing settings speak of: a line on standard error naming key and value.
-// A mouse sensitivity of huge magnitude, finite or not, would run the never-wrapped yaw to
-// infinity; it is refused the same way.
-TEST(LoadSettings, NumbersThatAreNotFiniteGiveTheDefaultWithALine) {
+// A value that is there but not used (it does not parse, is not finite, or would stall
+// the machine) gives the default and one line naming the file, the line and what happened.
+TEST(LoadSettings, RefusedValuesGiveTheDefaultWithALine) {
     const std::string nan = "0." + std::string(40, '1');
     const std::string inf = std::string(40, '9');
     const std::string e39 = "1" + std::string(39, '0');
-    const char* notFinite = " is not a finite number; the default is used\n";
-    const char* outOfRange = " is out of range; the default is used\n";
+    const char* notFinite = "the value is not a finite number; the default is used";
+    const char* outOfRange = "the value is out of range; the default is used";
+    const char* noParse = "the value does not parse; the default is used";
     const struct {
-        std::string line;   // KEY=VALUE
-        const char* said;   // after "<file>: KEY=VALUE"; "" when nothing is said
+        std::string line;   // KEY=VALUE, the file's second line
+        const char* said;   // after "<file> line 2: \"KEY=VALUE\": "; "" when nothing is said
         f32 GameSettings::*field;
         f32 value;
     } cases[] = {
@@ -179,21 +198,76 @@ TEST(LoadSettings, NumbersThatAreNotFiniteGiveTheDefaultWithALine) {
         {"MOUSE_SENSITIVITY_Y=-1000.5", outOfRange, &GameSettings::mouseSensitivityY, 1.0f},
         {"MOUSE_SENSITIVITY_X=1000", "", &GameSettings::mouseSensitivityX, 1000.0f},
         {"MOUSE_SENSITIVITY_Y=-0.25", "", &GameSettings::mouseSensitivityY, -0.25f},
-        {"MOUSE_SENSITIVITY_X=fast", "", &GameSettings::mouseSensitivityX, 1.0f},  // silent as ever
+        {"MOUSE_SENSITIVITY_X=fast", noParse, &GameSettings::mouseSensitivityX, 1.0f},
         {"SCREEN_SCALE=" + inf, notFinite, &GameSettings::screenScale, 1.0f},
+        {"SCREEN_SCALE=1,5", noParse, &GameSettings::screenScale, 1.0f},
         {"AUDIO_VOLUME=" + nan, notFinite, &GameSettings::audioVolume, 1.0f},
         {"FOV=-" + e39, notFinite, &GameSettings::fov, 90.0f},
-        {"FOV=" + std::string(38, '1'), "", &GameSettings::fov, 90.0f},  // finite: FOV's own range
+        {"FOV=" + std::string(38, '1'), outOfRange, &GameSettings::fov, 90.0f},
+        {"FOV=180", outOfRange, &GameSettings::fov, 90.0f},
+        {"FOV=75.5", "", &GameSettings::fov, 75.5f},
+        {"FOV= 75", outOfRange, &GameSettings::fov, 90.0f},  // a leading space reads as 0
     };
     for (const auto& c : cases) {
-        std::string path = WriteSettings(c.line + "\n");
+        std::string path = WriteSettings("FPS=30\n" + c.line + "\n");
         Settings = {};
         testing::internal::CaptureStderr();
         LoadSettings(path.c_str());
         std::string said = testing::internal::GetCapturedStderr();
         std::remove(path.c_str());
         EXPECT_EQ(Settings.*c.field, c.value) << c.line;
-        EXPECT_EQ(said, c.said[0] ? path + ": " + c.line + c.said : "") << c.line;
+        EXPECT_EQ(Settings.fps, 30) << c.line;
+        EXPECT_EQ(said, c.said[0] ? path + " line 2: \"" + c.line + "\": " + c.said + "\n" : "") << c.line;
+    }
+    Settings = DefaultSettings();
+}
+
+// Lines the game cannot use are each named once on standard error, and the settings they
+// meant keep their defaults; lines of the shipped kind (comments, blank lines) are quiet.
+TEST(LoadSettings, UnusableLinesAreNamedOnce) {
+    const struct {
+        std::string file;
+        std::string said;  // every line said, "<file>" standing for the path; "" for none
+        i32 fps, ups, width;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "FPS=30\nUPS=20\n", "", 30, 20, 640},  // a byte-order mark is skipped
+        {"\xEF\xBB\xBF" "# settings\r\nFPS=30\r\n", "", 30, 40, 640},
+        {"FPS = 30\nUPS=20\n", "<file> line 1: \"FPS = 30\": \"FPS \" is not a known key; ignored\n",
+         60, 20, 640},
+        {"UPS=20\nFSP=30\n", "<file> line 2: \"FSP=30\": \"FSP\" is not a known key; ignored\n", 60, 20, 640},
+        {"FPS=61fps\n", "<file> line 1: \"FPS=61fps\": the value does not parse; the default is used\n",
+         60, 40, 640},
+        {"UPS=20\nSCREEN_RESOLUTION=800X600\n",
+         "<file> line 2: \"SCREEN_RESOLUTION=800X600\": the value does not parse; the default is used\n",
+         60, 20, 640},
+        {"FPS 30\nUPS=20\n", "<file> line 1: \"FPS 30\": not KEY=VALUE; ignored\n", 60, 20, 640},
+        {"[video]\r\nFPS=30\r\n", "<file> line 1: \"[video]\": not KEY=VALUE; ignored\n", 30, 40, 640},
+        {"FPS=30\r\n\r\n  \r\n# a=b\r\n; c=d\r\nUPS=20\r\n", "", 30, 20, 640},
+        {"FPS=30\n" + std::string(100, 'K') + "=1\n",
+         "<file> line 2: \"" + std::string(100, 'K') +
+             "=1\": a key or value of 100 characters or more; ignored\n",
+         30, 40, 640},
+        // Cut into two pieces, said once; the second piece is not a line of its own here.
+        {"FPS=" + std::string(150, '1') + "=" + std::string(100, '2') + "\nUPS=20\n",
+         "<file> line 1: \"FPS=" + std::string(150, '1') + "=" + std::string(44, '2') +
+             "\": a key or value of 100 characters or more; ignored\n",
+         60, 20, 640},
+        {"FPS=30\nFPS=abc\n", "", 30, 40, 640},  // the first wins; the second is never read
+        {"RECORD_DEMO=" + std::string(100, 'd') + "\n", "", 60, 40, 640},  // the start says so
+    };
+    for (const auto& c : cases) {
+        std::string path = WriteSettings(c.file);
+        Settings = {};
+        testing::internal::CaptureStderr();
+        LoadSettings(path.c_str());
+        std::string said = testing::internal::GetCapturedStderr();
+        std::remove(path.c_str());
+        std::string expected = c.said;
+        for (size_t at; (at = expected.find("<file>")) != std::string::npos;) expected.replace(at, 6, path);
+        EXPECT_EQ(said, expected) << c.file;
+        EXPECT_EQ(Settings.fps, c.fps) << c.file;
+        EXPECT_EQ(Settings.ups, c.ups) << c.file;
+        EXPECT_EQ(Settings.screenWidth, c.width) << c.file;
     }
     Settings = DefaultSettings();
 }
@@ -250,7 +324,7 @@ TEST(LoadSettings, AudioNumbersPast32BitsGiveTheDefaults) {
 
 TEST(LoadSettings, ManyLinesGrowTheList) {
     std::string file;
-    for (int i = 0; i < 50; i++) file += "UNUSED" + std::to_string(i) + "=x\n";
+    for (int i = 0; i < 50; i++) file += "# unused " + std::to_string(i) + "=x\n";  // quiet pairs
     file += "FPS=77\n";
     EXPECT_EQ(Load(file).fps, 77);
 }

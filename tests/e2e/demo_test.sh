@@ -111,6 +111,19 @@ check "headless with nothing to play is a usage error" expect_code 2 "$bad"
 run "$bad" --play a.dem --record b.dem
 check "recording while playing is a usage error" expect_code 2 "$bad"
 
+# help DIR: the last run ended with 0, listed the options on standard output, said nothing else
+help_listed() {
+    expect_code 0 "$1" || return 1
+    if [ ! -s "$1/err" ] && grep -q -- '^  --timedemo FILE ' "$1/out" && grep -q -- '^  -h, --help ' "$1/out"; then
+        return 0
+    fi
+    echo "FAIL: expected the option list, got:"; cat "$1/out" "$1/err"; return 1
+}
+run "$bad" --help
+check "--help lists the options" help_listed "$bad"
+run "$bad" -h
+check "-h lists the options" help_listed "$bad"
+
 # --- recordings never destroy a file ------------------------------------------------------
 targets=$(e2e_run_dir targets)
 cp "$headless/short.txt" "$targets/"

@@ -200,10 +200,12 @@ scenario stretched "SCREEN_RESOLUTION=320x240" "SCREEN_SCALE=2"
 scenario capture
 scenario terminate
 
-# The demo world missing: game start-up fails on its first file, with the game window up.
+# The demo world missing: game start-up fails on its first file, with the game window up,
+# and says first where it looked for the data and how to start the game.
 dir=$(e2e_run_dir no_world)
 rm -f "$dir/gloamwick_data"
-failed_start "missing world" TERM '.*font_system\.fnt' "$dir"
+failed_start "missing world" TERM "No data folder at $(cd "$dir" && pwd -P)/gloamwick_data: run the game from" "$dir"
+check "missing world: the font's message follows" stderr_has '^Font file "gloamwick_data/fonts/font_system\.fnt": cannot be opened$'
 # A window that cannot be made (far too large): the start fails before the window exists.
 failed_start "window refused" INT "Failed to create window" "$(e2e_run_dir huge "SCREEN_SCALE=1000")"
 

@@ -281,6 +281,25 @@ TEST_F(Startup, EachMissingPieceStopsWithItsMessage) {
     }
 }
 
+// Without its data folder (started from another folder) the box says first where the
+// game looked and how to start it, then the first loader's own message as before.
+TEST_F(Startup, AMissingDataFolderSaysWhereItLookedAndWhatToDo) {
+    for (bool aFileInItsPlace : {false, true}) {
+        SCOPED_TRACE(aFileInItsPlace ? "a file in its place" : "no folder");
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all("gloamwick_data");
+        if (aFileInItsPlace) std::ofstream("gloamwick_data") << "not a folder";
+        ASSERT_EQ(std::filesystem::is_regular_file("gloamwick_data"), aFileInItsPlace);
+        const std::string where = (std::filesystem::canonical(root) / "gloamwick_data").string();
+        const std::string said = "No data folder at " + where +
+                                 ": run the game from the folder that holds gloamwick_data and "
+                                 "settings.ini, or start it with ./run.sh\n"
+                                 "Font file \"gloamwick_data/fonts/font_system.fnt\": cannot be opened\n";
+        EXPECT_EQ(BoxAfterFirstPass(), said.substr(0, 255));
+    }
+}
+
 TEST_F(Startup, AFailureStopsBeforeTheNextStep) {
     NoSkyFace();
     EXPECT_EQ(GameStartup(), 0);

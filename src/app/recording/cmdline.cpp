@@ -12,10 +12,32 @@ using recording::Print;
 
 static const char kUsage[] =
     "usage: gloamwick [--record FILE] [--play FILE | --timedemo FILE] [--verify] [--headless]\n"
-    "                 [--script FILE]";
+    "                 [--script FILE] [--help]";
+
+// --help: what each option does, one line each. Without options the game starts in its
+// window; it reads settings.ini and gloamwick_data from the current folder either way.
+static const char kHelp[] =
+    "\n"
+    "Without options the game starts in its window. settings.ini and gloamwick_data are read\n"
+    "from the current folder.\n"
+    "  --record FILE    record the game into the demo FILE (in place of RECORD_DEMO)\n"
+    "  --play FILE      play the demo FILE back at the pace it was recorded\n"
+    "  --timedemo FILE  play the demo FILE as fast as it draws, then print its frame timings\n"
+    "  --verify         with --play or --timedemo: check every tick and frame against the demo\n"
+    "  --headless       run without a window; goes with --play, --timedemo or --script\n"
+    "  --script FILE    with --headless: play the input script FILE on a virtual clock\n"
+    "  -h, --help       print this list and exit\n";
 
 static i32 Usage(const char* what, const char* word) {
-    Print(0, "gloamwick: %s%s%s\n%s", what, word ? " " : "", word ? word : "", kUsage);
+    Print(0, "gloamwick: %s%s%s\n%s\n(gloamwick --help describes every option)", what,
+          word ? " " : "", word ? word : "", kUsage);
+    return 0;
+}
+
+static i32 Help(void) {
+    DemoCommandLine.help = 1;
+    PlatformWriteStdout(kUsage, (i32)strlen(kUsage));
+    PlatformWriteStdout(kHelp, (i32)strlen(kHelp));
     return 0;
 }
 
@@ -25,6 +47,7 @@ i32 DemoParseCommandLine(i32 argc, char** argv) {
     for (i32 i = 1; i < argc; i++) {
         const char* a = argv[i];
         const char** path = nullptr;
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) return Help();
         if (strcmp(a, "--record") == 0) path = &o.recordPath;
         else if (strcmp(a, "--play") == 0) path = &o.playPath;
         else if (strcmp(a, "--timedemo") == 0) path = &o.playPath, o.timedemo = 1;

@@ -42,12 +42,14 @@ struct DemoOptions {
     i32 verify;              // compare every tick's state and frame's pixels
     i32 headless;            // no display
     const char* scriptPath;  // --script FILE: input from a script on the virtual clock
+    i32 help;                // --help or -h: the option list was printed; the process ends
 };
 
 extern DemoOptions DemoCommandLine;
 
-// Reads the command line into DemoCommandLine. 1, or 0 after printing what is wrong
-// (the process then ends with kExitUsage). Asks the platform for headless running.
+// Reads the command line into DemoCommandLine. 1, or 0 after printing what is wrong (the
+// process then ends with kExitUsage) or, with help set, after printing the option list to
+// standard output (the process then ends with 0). Asks the platform for headless running.
 i32 DemoParseCommandLine(i32 argc, char** argv);
 
 // After the settings are read, before the window: opens the demo to play (refusing one of
