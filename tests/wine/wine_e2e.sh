@@ -3,7 +3,7 @@
 # its sound device: the rates in the title, the start frame equal to the Linux build's,
 # footsteps on the sink, mouse capture, Escape and the close request quitting with 0, and
 # a provoked crash (also a stack overflow) writing crash.dmp with an exception stream and
-# showing the "Crash" box.
+# showing the "Crash" box; the picture at half scale.
 # Usage: wine_e2e.sh GAME.EXE RUN_DIR LINUX_GAME XTOOL   (WINEPREFIX set up by the caller)
 set -u
 EXE=$1
@@ -180,6 +180,17 @@ same_picture() {
     return 1
 }
 check "the Windows start frame equals the Linux one" same_picture
+
+# --- At half scale too: whole pixels dropped, none blended ------------------------------
+dir=$(wine_dir picture_half FPS=1 UPS=1 SCREEN_SCALE=0.5)
+start_wine "$dir"
+capture "$E2E_WORK/wine.ppm"
+wineserver -k 2>/dev/null; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=
+dir=$(e2e_run_dir picture_half_linux FPS=1 UPS=1 SCREEN_SCALE=0.5)
+e2e_start_game "$dir"
+capture "$E2E_WORK/linux.ppm"
+kill -KILL "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=
+check "the Windows frame at SCREEN_SCALE=0.5 equals the Linux one" same_picture
 
 # --- A provoked crash ------------------------------------------------------------------
 u32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
