@@ -71,6 +71,7 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
 }
 
 i32 PlatformInit(void) {
+    Win32EnterGameFolder();
     if (!Win32ImagingFactory()) {
         SetError(Win32ImagingError());
         return 0;
@@ -92,11 +93,14 @@ i32 PlatformInit(void) {
 const char* PlatformErrorText(void) { return gErrorText; }
 
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
-    if (gHeadless) {
+    // Headless playback still shows the box when its standard error reaches nobody.
+    if (gHeadless && Win32OutputIsShown()) {
         PlatformWriteStderr(text ? text : "", text ? (i32)strlen(text) : 0);
         PlatformWriteStderr("\n", 1);
         return;
     }
+    // The caller wrote the text to standard error too: it is not shown a second time.
+    Win32DropGathered();
     MessageBoxA(ownedByWindow ? gWindow : 0, text ? text : "", caption ? caption : "",
                 MB_OK | MB_ICONERROR);
 }
