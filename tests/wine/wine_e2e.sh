@@ -3,7 +3,8 @@
 # its sound device: the rates in the title, the start frame equal to the Linux build's,
 # footsteps on the sink, mouse capture, Escape and the close request quitting with 0, and
 # a provoked crash (also a stack overflow) writing crash.dmp with an exception stream and
-# showing the "Crash" box.
+# showing the "Crash" box; the picture at half scale, a start from another folder, a
+# refusal shown in a box to a user without a console, and the exe's resources.
 # Usage: wine_e2e.sh GAME.EXE RUN_DIR LINUX_GAME XTOOL   (WINEPREFIX set up by the caller)
 set -u
 EXE=$1
@@ -46,6 +47,10 @@ check() {  # check NAME COMMAND...: runs one step, counts and reports a failure
     local name=$1; shift
     if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
 }
+
+# The exe's manifest and version resource, read from the file.
+bash "$(dirname "$0")/resources.sh" "$EXE"
+case $? in 0) echo "ok: the manifest and the version resource" ;; 77) ;; *) failures=$((failures + 1)) ;; esac
 
 # wine_dir NAME SETTINGS-LINES...: a run directory laid out as the Windows zip is.
 wine_dir() {
@@ -180,6 +185,67 @@ same_picture() {
     return 1
 }
 check "the Windows start frame equals the Linux one" same_picture
+
+# --- At half scale too: whole pixels dropped, none blended ------------------------------
+dir=$(wine_dir picture_half FPS=1 UPS=1 SCREEN_SCALE=0.5)
+start_wine "$dir"
+capture "$E2E_WORK/wine.ppm"
+wineserver -k 2>/dev/null; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=
+dir=$(e2e_run_dir picture_half_linux FPS=1 UPS=1 SCREEN_SCALE=0.5)
+e2e_start_game "$dir"
+capture "$E2E_WORK/linux.ppm"
+kill -KILL "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=
+check "the Windows frame at SCREEN_SCALE=0.5 equals the Linux one" same_picture
+
+# --- Started from another folder, the game finds its data beside the exe ----------------
+dir=$(wine_dir elsewhere_game)
+mkdir -p "$E2E_WORK/elsewhere"
+E2E_GAME_DIR=$dir
+(cd "$E2E_WORK/elsewhere" && exec wine "$dir/gloamwick.exe") >"$dir/game.log" 2>&1 &
+E2E_GAME_PID=$!
+if window=$(find_window '^Gloamwick \(FPS' 30); then
+    "$XTOOL" close "$window"
+    check "started from another folder, the game runs and quits with 0" e2e_wait_exit 0
+else
+    echo "FAILED: no window (started from another folder)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+# Nothing of a failed step stays up for the next ones.
+wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; E2E_GAME_PID=
+
+# --- A refusal reaches a user without a console -----------------------------------------
+# start gives the game neither standard handles nor a console, as Explorer does; Wine's
+# own trace of the box (on its terminal, which the game cannot see) gives the text.
+refusal_box() {
+    local dir box
+    dir=$(wine_dir refusal)
+    E2E_GAME_DIR=$dir
+    (cd "$dir" && WINEDEBUG=trace+msgbox exec wine start /wait gloamwick.exe --play missing.dem) \
+        >"$dir/game.log" 2>&1 &
+    E2E_GAME_PID=$!
+    for _ in $(seq 300); do box=$("$XTOOL" named Gloamwick) && break; sleep 0.1; done
+    box=$(echo "$box" | head -n1)
+    [ -n "$box" ] || { echo "FAIL: no box named Gloamwick"; cat "$dir/game.log"; return 1; }
+    grep -q 'missing\.dem: cannot be read' "$dir/game.log" ||
+        { echo "FAIL: the box does not say why"; cat "$dir/game.log"; return 1; }
+    xdotool key --window "$box" Return
+    e2e_wait_exit 3
+}
+check "a refusal without a console is shown in a box" refusal_box
+wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; E2E_GAME_PID=
+
+# From cmd in a terminal (Wine's console), the refusal is written there instead.
+refusal_console() {
+    local dir
+    dir=$(wine_dir refusal_console)
+    (cd "$dir" && script -qc 'wine cmd /c "gloamwick.exe --play missing.dem"' /dev/null) \
+        >"$dir/console.log" 2>&1
+    grep -q 'missing\.dem: cannot be read' "$dir/console.log" ||
+        { echo "FAIL: nothing on the console"; cat -A "$dir/console.log"; return 1; }
+    if "$XTOOL" named Gloamwick >/dev/null; then echo "FAIL: a box as well"; return 1; fi
+}
+if command -v script >/dev/null; then
+    check "a refusal started from a console is written there" refusal_console
+fi
 
 # --- A provoked crash ------------------------------------------------------------------
 u32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }

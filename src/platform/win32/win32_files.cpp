@@ -80,15 +80,26 @@ i32 PlatformWriteFile(i32 file, const void* source, i32 size) {
     return 1;
 }
 
-// Through the process's standard error handle, which a GUI program has only when its
-// starter gave it one (a console, a pipe, Wine's terminal).
+// Through the process's standard handles, which a GUI program has only when its starter
+// gave it them (a pipe, a file, Wine's terminal); the game process chooses a console or a
+// box for what has none.
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/win32/win32_internal.h"
+
+static Win32StandardWriter gWriter;
+
+void Win32SetStandardWriter(Win32StandardWriter writer) { gWriter = writer; }
+
 static void WriteStandard(DWORD which, const char* text, i32 length) {
     if (!text || length <= 0) return;
+    if (gWriter) {
+        gWriter(which == STD_ERROR_HANDLE, text, length);
+        return;
+    }
     HANDLE handle = GetStdHandle(which);
     if (!handle || handle == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;

@@ -12,3 +12,17 @@ HWND Win32Window(void);
 struct IWICImagingFactory;
 IWICImagingFactory* Win32ImagingFactory(void);
 const char* Win32ImagingError(void);
+
+// Where standard output (toStderr 0) and standard error (1) go, once the game process has
+// chosen (win32_process.cpp); until then, and in the test programs, the standard handles.
+typedef void (*Win32StandardWriter)(i32 toStderr, const char* text, i32 length);
+void Win32SetStandardWriter(Win32StandardWriter writer);
+
+// The game process only (win32_process.cpp). Forgets the output gathered for the box at
+// the end (an error box has just shown it).
+void Win32DropGathered(void);
+// 1 when standard error reaches someone: a redirection or a console.
+i32 Win32OutputIsShown(void);
+// Makes the exe's folder the current one when gloamwick_data is not in the current one
+// but is beside the exe.
+void Win32EnterGameFolder(void);

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/common/pixels.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/win32_keys.h"
 
@@ -23,6 +24,9 @@ static i32 gPeekedValid;
 static char gErrorText[256];
 static u16* gPadded;               // rows padded to 4 bytes, for odd widths only
 static size_t gPaddedCapacity;
+static u32* gStretched;            // a frame stretched to the window's size
+static size_t gStretchedCapacity;
+static StretchScratch gStretchScratch;
 
 static const char kClassName[] = "MAIN_WINDOW";
 static const DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -76,6 +80,7 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
 }
 
 i32 PlatformInit(void) {
+    Win32EnterGameFolder();
     if (!Win32ImagingFactory()) {
         SetError(Win32ImagingError());
         return 0;
@@ -97,11 +102,14 @@ i32 PlatformInit(void) {
 const char* PlatformErrorText(void) { return gErrorText; }
 
 void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* text) {
-    if (gHeadless) {
+    // Headless playback still shows the box when its standard error reaches nobody.
+    if (gHeadless && Win32OutputIsShown()) {
         PlatformWriteStderr(text ? text : "", text ? (i32)strlen(text) : 0);
         PlatformWriteStderr("\n", 1);
         return;
     }
+    // The caller wrote the text to standard error too: it is not shown a second time.
+    Win32DropGathered();
     MessageBoxA(ownedByWindow ? gWindow : 0, text ? text : "", caption ? caption : "",
                 MB_OK | MB_ICONERROR);
 }
@@ -212,39 +220,62 @@ void PlatformInvalidate(void) {
 }
 
 // A 16-bit BI_RGB DIB is x1r5g5b5, the Framebuffer's own layout, so the pixels are
-// handed over as they are; only rows of an odd width need padding to 4 bytes.
+// handed over as they are; only rows of an odd width need padding to 4 bytes. Another
+// size is stretched here, by the nearest-pixel stretch the Linux build uses, into a
+// 32-bit DIB of the window's size: GDI's own stretch picks other pixels (and in its default
+// mode ANDs the dropped ones in), so the picture would depend on the scale and the driver.
 void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
     if (gHeadless || !gPaintDc || !pixels || width <= 0 || height <= 0) return;
-    const u16* source = pixels;
-    if (width & 1) {
-        size_t needed = (size_t)(width + 1) * (size_t)height;
-        if (needed > gPaddedCapacity) {
-            u16* grown = (u16*)realloc(gPadded, needed * sizeof(u16));
-            if (!grown) return;
-            gPadded = grown;
-            gPaddedCapacity = needed;
-        }
-        for (i32 y = 0; y < height; y++) {
-            memcpy(gPadded + (size_t)y * (width + 1), pixels + (size_t)y * width,
-                   (size_t)width * sizeof(u16));
-            gPadded[(size_t)y * (width + 1) + width] = 0;
-        }
-        source = gPadded;
-    }
-    BITMAPINFO info;
-    memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 16;
-    info.bmiHeader.biCompression = BI_RGB;
     i32 destWidth = width, destHeight = height;
     if (scale != 1.0f) {
         destWidth = (i32)((f32)width * scale);
         destHeight = (i32)((f32)height * scale);
     }
-    StretchDIBits(gPaintDc, 0, 0, destWidth, destHeight, 0, 0, width, height, source, &info,
+    if (destWidth <= 0 || destHeight <= 0) return;
+    BITMAPINFO info;
+    memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biCompression = BI_RGB;
+    const void* source = pixels;
+    if (destWidth != width || destHeight != height) {
+        size_t needed = (size_t)destWidth * (size_t)destHeight;
+        if (needed > gStretchedCapacity) {
+            u32* grown = (u32*)realloc(gStretched, needed * sizeof(u32));
+            if (!grown) return;
+            gStretched = grown;
+            gStretchedCapacity = needed;
+        }
+        StretchTarget target = {gStretched, destWidth * (i32)sizeof(u32), destWidth, destHeight,
+                                destWidth, destHeight, 0};
+        if (!ConvertStretched(&gStretchScratch, pixels, width, height, &target)) return;
+        source = gStretched;
+        width = destWidth;
+        height = destHeight;
+        info.bmiHeader.biBitCount = 32;
+    } else {
+        if (width & 1) {
+            size_t needed = (size_t)(width + 1) * (size_t)height;
+            if (needed > gPaddedCapacity) {
+                u16* grown = (u16*)realloc(gPadded, needed * sizeof(u16));
+                if (!grown) return;
+                gPadded = grown;
+                gPaddedCapacity = needed;
+            }
+            for (i32 y = 0; y < height; y++) {
+                memcpy(gPadded + (size_t)y * (width + 1), pixels + (size_t)y * width,
+                       (size_t)width * sizeof(u16));
+                gPadded[(size_t)y * (width + 1) + width] = 0;
+            }
+            source = gPadded;
+        }
+        info.bmiHeader.biBitCount = 16;
+    }
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    // One to one now; should GDI ever stretch, whole pixels rather than blended ones.
+    SetStretchBltMode(gPaintDc, COLORONCOLOR);
+    StretchDIBits(gPaintDc, 0, 0, width, height, 0, 0, width, height, source, &info,
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
