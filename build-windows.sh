@@ -21,16 +21,19 @@ if [ -z "$host_run" ]; then
     cmake -S . -B "$OUT/host" -DCMAKE_BUILD_TYPE=Release -DGW_GAME=OFF -DGW_TESTS=OFF \
         -DGW_BENCH=OFF -DGW_DATA=ON >"$OUT/host-configure.log" 2>&1 ||
         { cat "$OUT/host-configure.log"; exit 1; }
-    cmake --build "$OUT/host" -j"$JOBS" --target gloamwick_data >"$OUT/host-build.log" 2>&1 ||
+    cmake --build "$OUT/host" -j"$JOBS" --target gloamwick_data gloamwick_icon >"$OUT/host-build.log" 2>&1 ||
         { grep -E "error|Error" "$OUT/host-build.log" | head -n 40; exit 1; }
     host_run=$OUT/host/run
 fi
 
 host_run=$(cd "$host_run" && pwd)
+# The icon is drawn by the same host build, beside its run directory.
+icon=$(cd "$host_run/.." && pwd)/icon/gloamwick.ico
+[ -f "$icon" ] || { echo "note: no $icon; the Windows game gets the system's icon"; icon=; }
 echo "=== cross-building for Windows in $OUT/win"
 cmake -S . -B "$OUT/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DGW_PLATFORM=win32 -DGW_DATA=OFF -DGW_BENCH=OFF -DGW_TESTS="${GW_WINDOWS_TESTS:-OFF}" \
-    -DGW_WINDOWS_TEST_RUN_DIR="$host_run" \
+    -DGW_WINDOWS_TEST_RUN_DIR="$host_run" -DGW_ICON_FILE="$icon" \
     >"$OUT/win-configure.log" 2>&1 || { cat "$OUT/win-configure.log"; exit 1; }
 cmake --build "$OUT/win" -j"$JOBS" >"$OUT/win-build.log" 2>&1 ||
     { grep -E "error|Error" "$OUT/win-build.log" | head -n 40; exit 1; }

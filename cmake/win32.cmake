@@ -34,6 +34,12 @@ if(GW_GAME)
   list(JOIN GW_VERSION_PARTS "." GW_VERSION_QUAD)
   set(GW_MANIFEST_FILE ${CMAKE_BINARY_DIR}/gloamwick.manifest)
   configure_file(${GW_WIN32_DIR}/gloamwick.manifest ${GW_MANIFEST_FILE} @ONLY)
+  # The icon the Linux host build draws (tools/icon), for the exe and its window.
+  set(GW_ICON_FILE "" CACHE FILEPATH "gloamwick.ico drawn by the host build's tools/icon")
+  set(GW_ICON_LINE "")
+  if(GW_ICON_FILE AND EXISTS "${GW_ICON_FILE}")
+    set(GW_ICON_LINE "1 ICON \"${GW_ICON_FILE}\"")
+  endif()
   configure_file(${GW_WIN32_DIR}/gloamwick.rc.in ${CMAKE_BINARY_DIR}/gloamwick.rc @ONLY)
   set_source_files_properties(${CMAKE_BINARY_DIR}/gloamwick.rc PROPERTIES
                               OBJECT_DEPENDS ${GW_MANIFEST_FILE})

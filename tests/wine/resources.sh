@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The exe's resources: a manifest declaring per-monitor DPI awareness (v2, with the older
-# form as fallback) and the common controls v6, and a version resource naming the game.
+# form as fallback) and the common controls v6, a version resource naming the game, and
+# the game's icon.
 # Usage: resources.sh GAME.EXE
 set -u
 EXE=$1
@@ -16,6 +17,8 @@ llvm-readobj --coff-resources "$EXE" >"$WORK/resources.txt" || { echo "FAILED: l
 # The manifest the loader reads is resource 1 of type 24; the version resource is type 16.
 grep -q "Type: kRT_MANIFEST (ID 24)\|Type: MANIFEST (ID 24)" "$WORK/resources.txt" || fail "no manifest resource"
 grep -q "Type: kRT_VERSION (ID 16)\|Type: VERSIONINFO (ID 16)" "$WORK/resources.txt" || fail "no version resource"
+# The game's icon, drawn by tools/icon: an icon group and its images.
+grep -q "GROUP_ICON (ID 14)" "$WORK/resources.txt" || fail "no icon"
 
 # The manifest is UTF-8 text, the version strings UTF-16: both read from the section.
 x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$EXE" "$WORK/rsrc.bin" ||

@@ -89,7 +89,9 @@ i32 PlatformInit(void) {
     memset(&windowClass, 0, sizeof windowClass);
     windowClass.lpfnWndProc = Win32WindowProc;
     windowClass.hInstance = GetModuleHandleA(0);
-    windowClass.hIcon = LoadIconA(0, (LPCSTR)IDI_APPLICATION);
+    // The game's own icon (resource 1) when the build had it, else the system's.
+    windowClass.hIcon = LoadIconA(GetModuleHandleA(0), MAKEINTRESOURCEA(1));
+    if (!windowClass.hIcon) windowClass.hIcon = LoadIconA(0, (LPCSTR)IDI_APPLICATION);
     windowClass.hCursor = LoadCursorA(0, (LPCSTR)IDC_ARROW);
     windowClass.lpszClassName = kClassName;
     if (!RegisterClassA(&windowClass)) {
