@@ -38,6 +38,18 @@ client_origin() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
                              END { print x, y }'
 }
+# cursor_shown: the cursor on show where the pointer is has visible pixels (up to 2 s);
+# passes when the X helper cannot tell (built without XFixes).
+cursor_shown() {
+    local n
+    for _ in $(seq 20); do
+        n=$("$XTOOL" cursor 0 2>/dev/null | sed -n 's/^cursor .* opaque \([0-9]*\)$/\1/p')
+        if [ -z "$n" ] || [ "$n" -gt 0 ]; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: the cursor is hidden"
+    return 1
+}
 centre_of() {
     local x y w h
     read -r x y < <(client_origin "$1")
@@ -150,6 +162,7 @@ done
 check "the other window has the focus" focused_is "$OTHER"
 check "the freed pointer is at the window's centre" freed_at_centre
 check "the freed pointer moves freely" pointer_free "$WINDOW"
+check "the cursor over the game is shown" cursor_shown
 check "the player stops with S still held" stopped
 xdotool keyup s
 sleep 0.2
@@ -166,6 +179,7 @@ for _ in $(seq 6); do xdotool mousemove_relative -- 120 -90; sleep 0.1; done
 xdotool key Escape
 check "the pointer Escape frees is at the window's centre" freed_at_centre
 check "and moves freely" pointer_free "$WINDOW"
+check "and the cursor is shown" cursor_shown
 
 # Minimised: no frames, the ticks go on (the title counts both once a second); restored,
 # the frames come back.
