@@ -198,6 +198,7 @@ TEST_F(WindowProcTest, LosingTheFocusReleasesEverythingHeldAsKeyUpsWould) {
 TEST_F(WindowProcTest, LosingTheFocusFreesTheMouseOnce) {
     for (const FocusCase& c : kFocusLosses) {
         SCOPED_TRACE(c.name);
+        PlatformDestroyWindow();
         HeadlessReset();
         ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
         PlatformCaptureMouse();
@@ -213,9 +214,7 @@ TEST_F(WindowProcTest, LosingTheFocusFreesTheMouseOnce) {
         for (const FocusCase& again : kFocusLosses) WindowProc(again.message, again.wParam, 0);
         EXPECT_EQ(Headless.releaseCalls, 1);
         EXPECT_EQ(Headless.captureCalls, 1);
-        PlatformDestroyWindow();
     }
-    ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
 }
 
 TEST_F(WindowProcTest, ActivationAndFocusGainedChangeNothing) {

@@ -9,7 +9,7 @@ GAME=$1
 RUN_DIR=$2
 XTOOL=${3:-}
 . "$(dirname "$0")/lib.sh"
-e2e_require "$XTOOL" "$RUN_DIR" Xvfb xdotool openbox xmessage cmp
+e2e_require "$XTOOL" "$RUN_DIR" Xvfb xdotool openbox xmessage xwininfo xprop cmp
 e2e_start_x || exit 1
 
 WM_PID=

@@ -8,10 +8,9 @@ set -u
 EXE=$1
 RUN_DIR=$2
 XTOOL=$3
-for tool in wine Xvfb xdotool openbox xmessage xwininfo cmp pulseaudio pactl; do
+for tool in wine Xvfb xdotool openbox xmessage xwininfo xprop cmp pulseaudio pactl; do
     if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
 done
-if ! "$XTOOL" cursor 0 >/dev/null 2>&1 && [ $? -eq 2 ]; then echo "SKIP: the X helper has no XFixes"; exit 77; fi
 . "$(dirname "$0")/../e2e/lib.sh"
 export WINEDEBUG=-all
 WM_PID=
@@ -30,6 +29,8 @@ trap focus_cleanup EXIT
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 e2e_start_x || exit 1
+"$XTOOL" cursor 0 >/dev/null 2>&1
+if [ $? -eq 2 ]; then echo "SKIP: the X helper was built without XFixes"; exit 77; fi
 # The game needs a sound device: a sound server of our own with a null sink.
 PULSE_DIR=$E2E_WORK/pulse
 mkdir -m 700 "$PULSE_DIR"
