@@ -78,6 +78,7 @@ i32 MainLoopPass(MainLoop* loop) {
         const LoopSchedule schedule = {loop->started, loop->nextTickTime, loop->nextFrameTime};
         hooks->passBegins(&schedule);
     }
+    SetInputHeldByDemo(hooks && hooks->holdsInput());
     PlatformMessage message;
     while (PlatformPeekMessage(&message)) {
         if (message.message == WM_QUIT) return 0;
@@ -108,7 +109,10 @@ i32 MainLoopPass(MainLoop* loop) {
 
     while (WallClock >= loop->nextTickTime) RunTick(loop);
 
-    if (WallClock >= loop->nextFrameTime) RunFrame(loop);
+    // A demo being recorded or played has every frame of its schedule drawn, minimised
+    // or not: its playback checks each one.
+    loop->minimized = !(hooks && hooks->drawsEveryFrame()) && PlatformWindowIsMinimized();
+    if (WallClock >= loop->nextFrameTime && !loop->minimized) RunFrame(loop);
 
     if (WallClock >= loop->nextTitleTime) {
         loop->nextTitleTime += 1.0;
@@ -125,7 +129,8 @@ i32 MainLoopPass(MainLoop* loop) {
 u64 MainLoopNextDue(const MainLoop* loop) {
     if (!loop->started) return 0;
     f64 due = loop->nextTickTime;
-    if (loop->nextFrameTime < due) due = loop->nextFrameTime;
+    // Minimised, the wait sleeps from tick to tick.
+    if (loop->nextFrameTime < due && !loop->minimized) due = loop->nextFrameTime;
     if (loop->nextTitleTime < due) due = loop->nextTitleTime;
     if (due <= 0.0) return loop->origin;
     // The first counter value whose WallClock, computed as the pass does, is at or past

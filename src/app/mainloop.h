@@ -26,6 +26,7 @@ struct MainLoop {
     u64 frequency;        // counter ticks per second, taken when start-up succeeds
     u64 origin;           // counter value at the end of start-up
     i32 startupFailed;    // game start-up failed (the box was shown, the quit posted)
+    i32 minimized;        // this pass found the window minimised and draws nothing
     const LoopHooks* hooks;  // what drives the loop from outside (demos), or null
 };
 
@@ -36,11 +37,15 @@ void MainLoopInit(MainLoop* loop);
 void MainLoopAttach(MainLoop* loop, const LoopHooks* hooks);
 
 // One pass: pump messages, start the game on the first pass, run the due ticks, at most
-// one frame, and the title. Returns 0 when the quit message arrived, else 1.
+// one frame, and the title. Returns 0 when the quit message arrived, else 1. While the
+// window is minimised no frame is drawn (unless the hooks must draw every frame): the
+// frames fall due on the same schedule as ever, and the first pass after the restore
+// draws as after any missed frames.
 i32 MainLoopPass(MainLoop* loop);
 
 // The counter value at which the next pass has something to do: the nearest of the next
-// tick, the next frame and the next title (0 before start-up, when there is no schedule).
+// tick, the next frame (not while minimised) and the next title (0 before start-up, when
+// there is no schedule).
 // A pass at that value or later finds it due; a pass before it would find nothing.
 u64 MainLoopNextDue(const MainLoop* loop);
 

@@ -77,6 +77,28 @@ void AgeKeyStates(void) {
     }
 }
 
+static i32 gInputHeldByDemo;
+
+void SetInputHeldByDemo(i32 held) { gInputHeldByDemo = held != 0; }
+
+// Focus gone (another window, a minimise, the system cancelling our mode): nothing held
+// may outlive it. Every key and button goes up by the key-up rule, so a tap no tick has
+// seen yet still counts once. The mouse is freed at once, and the game is told as an
+// Escape tap would tell it: through the next tick, so that a demo records it like any
+// input, and so that a click still waiting for its tick cannot capture again (Escape is
+// read after the click). Called again for the same loss, it changes nothing.
+static void LoseFocus(void) {
+    if (!gInputHeldByDemo) {
+        for (i32 key = 0; key < 255; key++)
+            if (KeyState[key]) KeyUp((u64)key);
+        if (!KeyState[VK_ESCAPE]) {
+            KeyState[VK_ESCAPE] = 1;
+            KeyUpPending[VK_ESCAPE] = 1;
+        }
+    }
+    if (PlatformMouseIsCaptured()) PlatformReleaseMouse();
+}
+
 static i64 MouseMove(i64 lParam) {
     MousePosition[0] = LowWord(lParam);
     MousePosition[1] = HighWord(lParam);
@@ -120,6 +142,14 @@ i64 WindowProc(u32 message, u64 wParam, i64 lParam) {
     case WM_RBUTTONUP: return ButtonUp(VK_RBUTTON);
     case WM_MBUTTONDOWN: return ButtonDown(VK_MBUTTON);
     case WM_MBUTTONUP: return ButtonUp(VK_MBUTTON);
+    case WM_ACTIVATE:
+        if (LowWord((i64)wParam) == WA_INACTIVE) LoseFocus();
+        return PlatformDefaultWindowProc(message, wParam, lParam);
+    case WM_KILLFOCUS:
+    case WM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+        LoseFocus();
+        return PlatformDefaultWindowProc(message, wParam, lParam);
     case WM_MOUSEWHEEL:
         MouseWheel += (f32)HighWord((i64)wParam) / 120.0f;
         return 0;

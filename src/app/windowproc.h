@@ -12,3 +12,7 @@ i64 WindowProc(u32 message, u64 wParam, i64 lParam);
 // After every tick: a key the tick saw as pressed (1) becomes held (2), or up (0) when its
 // key-up came before the tick, so that a tap shorter than a tick is seen exactly once.
 void AgeKeyStates(void);
+
+// 1 while a demo plays its own input (the main loop says so every pass): losing the focus
+// then leaves the input state alone, since the demo's own changes build on it.
+void SetInputHeldByDemo(i32 held);

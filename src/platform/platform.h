@@ -16,13 +16,20 @@
 // Window messages (the Windows values). Key messages carry the virtual-key code in
 // wParam and bit 30 of lParam set for auto-repeat; mouse messages carry the client
 // position as signed 16-bit x (low word) and y (high word) of lParam; the wheel carries
-// its signed delta (120 per notch) in the high word of wParam.
+// its signed delta (120 per notch) in the high word of wParam. Focus: WM_ACTIVATE carries
+// WA_INACTIVE (or an active state) in the low word of wParam and 1 in the high word when
+// the window is minimised; WM_KILLFOCUS, WM_CANCELMODE and WM_CAPTURECHANGED carry
+// nothing the game reads. [sdl] delivers WM_KILLFOCUS when the window loses the keyboard
+// focus and WM_ACTIVATE (WA_INACTIVE, minimised) when it is minimised.
 enum : u32 {
     WM_CREATE = 0x0001,
     WM_DESTROY = 0x0002,
+    WM_ACTIVATE = 0x0006,
+    WM_KILLFOCUS = 0x0008,
     WM_PAINT = 0x000F,
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
+    WM_CANCELMODE = 0x001F,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_SYSKEYDOWN = 0x0104,
@@ -36,7 +43,10 @@ enum : u32 {
     WM_MBUTTONDOWN = 0x0207,
     WM_MBUTTONUP = 0x0208,
     WM_MOUSEWHEEL = 0x020A,
+    WM_CAPTURECHANGED = 0x0215,
 };
+
+enum : u32 { WA_INACTIVE = 0 };
 
 enum : u32 { SC_KEYMENU = 0xF100, SC_CLOSE = 0xF060 };
 
@@ -163,6 +173,10 @@ void PlatformSetWindowTitle(const char* title);
 // [sdl] [headless] The client area size in pixels.
 void PlatformGetClientSize(i32* width, i32* height);
 
+// [sdl] [headless] [win32] 1 while the window is minimised (iconic), else 0. [headless]
+// returns the flag the test sets.
+i32 PlatformWindowIsMinimized(void);
+
 // [sdl] [headless] Requests a repaint; the next peek delivers WM_PAINT (InvalidateRect).
 void PlatformInvalidate(void);
 
@@ -174,7 +188,9 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale);
 // ---------------------------------------------------------------------------------------
 // Mouse
 
-// [sdl] [headless] Whether the window holds the mouse capture (GetCapture).
+// [sdl] [headless] [win32] Whether the mouse is captured: from PlatformCaptureMouse until
+// PlatformReleaseMouse. [win32] A capture the system takes away (WM_CAPTURECHANGED)
+// still counts until the window procedure releases it, so that the release happens.
 i32 PlatformMouseIsCaptured(void);
 
 // [sdl] [headless] Captures the mouse: cursor hidden, confined to the client area, moved
@@ -182,7 +198,9 @@ i32 PlatformMouseIsCaptured(void);
 // movement, so re-centring costs nothing (SetCapture, ShowCursor, ClipCursor).
 void PlatformCaptureMouse(void);
 
-// [sdl] [headless] Releases the capture: cursor shown and free.
+// [sdl] [headless] [win32] Releases the capture: cursor shown and free, at the client
+// centre. Only the first call after a capture acts; the cursor's show and hide calls
+// stay balanced however often either is called.
 void PlatformReleaseMouse(void);
 
 // [sdl] [headless] Moves the cursor to a client position (SetCursorPos). While captured the

@@ -111,6 +111,7 @@ const LoopHooks kNotingHooks = {
             return gHookClock < 0 ? measured : gHookClock;
         },
     .holdsInput = [] { Note("holds"); return 1; },
+    .drawsEveryFrame = [] { Note("every frame"); return 0; },
     .onVirtualClock = [] { Note("virtual"); return 0; },
     .finish = [] { Note("finish window=%d", Headless.windowExists); return 7; },
 };
@@ -471,6 +472,90 @@ TEST_F(MainLoopTest, WaitingRunsTheSameTicksAndFramesAsSpinning) {
     }
 }
 
+// --- minimised ----------------------------------------------------------------------------
+
+// The loop passing every millisecond (or where its waits end) for 2 s, minimised from 0.5 s
+// until 1.005 s: the counters at which it ticked and drew, and how many passes it ran
+// while minimised.
+struct MinimisedRun {
+    std::vector<u64> ticks, frames;
+    i32 passesMinimised = 0;
+};
+
+TEST_F(MainLoopTest, MinimisedNoFrameIsDrawnTheTicksGoOnAndTheLoopWaitsForThem) {
+    const u64 from = 500000, until = 1005000;  // at 1 MHz
+    auto run = [&](bool minimising, bool waiting) {
+        MinimisedRun r;
+        PlatformDestroyWindow();
+        HeadlessReset();
+        EXPECT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
+        gTicks.clear();
+        gFrameAlpha.clear();
+        Start();
+        while (Headless.counter <= 2000000) {
+            Headless.minimized = minimising && Headless.counter >= from && Headless.counter < until;
+            size_t ticks = gTicks.size(), frames = gFrameAlpha.size();
+            MainLoopPass(&loop);
+            if (Headless.minimized) r.passesMinimised++;
+            for (size_t i = ticks; i < gTicks.size(); i++) r.ticks.push_back(Headless.counter);
+            if (gFrameAlpha.size() > frames) r.frames.push_back(Headless.counter);
+            u64 next = Headless.counter + 1000;
+            if (waiting) {
+                i32 cut = Headless.waitsCutShort;
+                MainLoopWait(&loop);
+                next = Headless.waitsCutShort == cut ? std::max(Headless.waitUntil, Headless.counter + 1)
+                                                     : Headless.counter;
+            }
+            // The restore is a message: it ends any wait.
+            if (minimising && Headless.counter < until && next > until) next = until;
+            Headless.counter = next;
+        }
+        return r;
+    };
+    // The frames of a run never minimised but those in between; the restore draws at
+    // once, as after any missed frames, and then the frames fall where they always would.
+    auto without = [&](const std::vector<u64>& frames) {
+        std::vector<u64> kept;
+        for (u64 c : frames)
+            if (c < from) kept.push_back(c);
+        kept.push_back(until);
+        for (u64 c : frames)
+            if (c > until) kept.push_back(c);
+        return kept;
+    };
+    MinimisedRun shown = run(false, false), minimised = run(true, false);
+    EXPECT_EQ(minimised.ticks, shown.ticks);
+    EXPECT_EQ(minimised.frames, without(shown.frames));
+
+    // Waiting: a pass for each tick (and the title), not for each frame slot.
+    MinimisedRun shownWaiting = run(false, true), waited = run(true, true);
+    EXPECT_EQ(waited.ticks, shownWaiting.ticks);
+    EXPECT_EQ(waited.frames, without(shownWaiting.frames));
+    size_t ticksMinimised = std::count_if(shown.ticks.begin(), shown.ticks.end(),
+                                          [&](u64 c) { return c >= from && c < until; });
+    EXPECT_GE(ticksMinimised, 20u);
+    EXPECT_LE(waited.passesMinimised, (i32)ticksMinimised + 2);
+}
+
+TEST_F(MainLoopTest, HooksThatNeedEveryFrameHaveThemDrawnMinimised) {
+    for (i32 every : {0, 1}) {
+        SCOPED_TRACE(every);
+        LoopHooks hooks = kNotingHooks;
+        hooks.wrapSteps = [](LoopStep*, LoopStep*) {};
+        hooks.drawsEveryFrame = every ? +[] { return 1; } : +[] { return 0; };
+        gHookClock = -1.0;
+        gFrameAlpha.clear();
+        Start();
+        MainLoopAttach(&loop, &hooks);
+        Headless.minimized = 1;
+        PassAt(0.0);
+        PassAt(0.02);
+        EXPECT_EQ(gFrameAlpha.size(), every ? 2u : 0u);
+        EXPECT_EQ(gTicks.size() > 0, true);
+        Headless.minimized = 0;
+    }
+}
+
 // --- start-up failure and quitting ------------------------------------------------------
 
 TEST_F(MainLoopTest, StartupFailureWithNothingLoggedShowsTheGenericText) {
@@ -508,8 +593,8 @@ TEST_F(MainLoopTest, HooksComeInTheirPlacesInAPass) {
     HeadlessPushMessage(WM_KEYDOWN, 'S', 0);
     HeadlessPushMessage(WM_KEYDOWN, 'W', 0);
     PassAt(0.0);
-    EXPECT_EQ(gHookCalls, (Calls{"wrap", "begins started=0 tick=0 frame=0", "keydown S", "keydown W",
-                                 "clock 0", "tick", "holds"}));
+    EXPECT_EQ(gHookCalls, (Calls{"wrap", "begins started=0 tick=0 frame=0", "holds", "keydown S",
+                                 "keydown W", "clock 0", "tick", "holds", "every frame"}));
     EXPECT_EQ(gTicks[0].key, 0) << "a swallowed key never reaches the game";
     EXPECT_NE(KeyState['W'], 0);
     EXPECT_EQ(Headless.captureCalls, 0) << "held input: the mouse is never captured";
@@ -518,8 +603,8 @@ TEST_F(MainLoopTest, HooksComeInTheirPlacesInAPass) {
     gHookCalls.clear();
     gHookClock = 0.0905;
     PassAt(5.0);
-    EXPECT_EQ(gHookCalls, (Calls{"begins started=1 tick=0.025 frame=0.0166667", "clock 5", "tick", "holds",
-                                 "tick", "holds", "tick", "holds"}));
+    EXPECT_EQ(gHookCalls, (Calls{"begins started=1 tick=0.025 frame=0.0166667", "holds", "clock 5", "tick",
+                                 "holds", "tick", "holds", "tick", "holds", "every frame"}));
     EXPECT_EQ(WallClock, 0.0905);
     EXPECT_EQ(gTicks.size(), 4u);
 }
@@ -585,7 +670,7 @@ TEST_F(GameMainTest, HooksPrepareBeforeTheWindowAndFinishAfterTheLoop) {
         i32 windows;
         Calls calls;
     } cases[] = {
-        {1, 7, 1, {"prepare window=0", "wrap", "begins started=0 tick=0 frame=0", "finish window=0"}},
+        {1, 7, 1, {"prepare window=0", "wrap", "begins started=0 tick=0 frame=0", "holds", "finish window=0"}},
         {0, 9, 0, {"prepare window=0", "exitCode"}},
     };
     for (auto& c : cases) {

@@ -529,6 +529,7 @@ struct Seen {
     u8 w;
     u8 e;
     u8 lbutton;
+    u8 escape;
     f32 wheel;
     f32 deltaX;
     i32 pointerX;
@@ -540,7 +541,8 @@ f32 gDrift = 0;
 
 void SeeTick() {
     GameTime += gDrift;
-    gSeen.push_back({KeyState[(u8)'W'], KeyState[(u8)'E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], -1, WallClock});
+    gSeen.push_back({KeyState[(u8)'W'], KeyState[(u8)'E'], KeyState[VK_LBUTTON], KeyState[VK_ESCAPE], MouseWheel,
+                     MouseDeltaX, MousePosition[0], -1, WallClock});
     // As the game does with the click that captures the mouse.
     if (KeyState[VK_LBUTTON] && !MouseCaptured) {
         MouseCaptured = 1;
@@ -548,7 +550,8 @@ void SeeTick() {
     }
 }
 void SeeFrame() {
-    gSeen.push_back({KeyState[(u8)'W'], KeyState[(u8)'E'], KeyState[VK_LBUTTON], MouseWheel, MouseDeltaX, MousePosition[0], RenderAlpha, WallClock});
+    gSeen.push_back({KeyState[(u8)'W'], KeyState[(u8)'E'], KeyState[VK_LBUTTON], KeyState[VK_ESCAPE], MouseWheel,
+                     MouseDeltaX, MousePosition[0], RenderAlpha, WallClock});
 }
 i32 StartNothing() { return 1; }
 
@@ -609,8 +612,9 @@ protected:
         return MainLoopPass(&loop);
     }
 
-    // A short game played by hand: a click, W held, the mouse moved, a wheel notch, with
-    // passes at uneven times (and one stall).
+    // A short game played by hand: a click, W held, the mouse moved, a wheel notch, the
+    // window minimised for a while and the focus lost with W held, with passes at uneven
+    // times (and one stall).
     void PlayByHand() {
         DemoOptions o = {};
         o.recordPath = path.c_str();
@@ -623,6 +627,8 @@ protected:
             if (pass == 12) HeadlessPushMessage(WM_KEYDOWN, 'W', (i64)1 << 30);
             if (pass % 7 == 0) HeadlessPushMessage(WM_MOUSEMOVE, 0, Point(320 + pass % 5, 240));
             if (pass == 40) HeadlessPushMessage(WM_MOUSEWHEEL, (u64)120 << 16, 0);
+            Headless.minimized = pass >= 20 && pass < 35;
+            if (pass == 50) HeadlessPushMessage(WM_KILLFOCUS, 0, 0);
             if (pass == 60) HeadlessPushMessage(WM_KEYUP, 'W', 0);
             // A tap quicker than a tick: seen by one tick, released by the ageing after it.
             if (pass == 70 || pass == 90) {
@@ -632,6 +638,7 @@ protected:
             ASSERT_EQ(PassAt(t), 1);
             t += pass == 80 ? 0.7 : 0.004 + 0.003 * (pass % 4);
         }
+        Headless.minimized = 0;
         EXPECT_EQ(DemoFinish(), 0);
     }
 };
@@ -640,9 +647,11 @@ TEST_F(DemoLoop, APlaybackSeesWhatTheRecordedGameSaw) {
     PlayByHand();
     std::vector<Seen> recorded = gSeen;
     ASSERT_GT(recorded.size(), 100u);
-    i32 tapsSeen = 0;
+    i32 tapsSeen = 0, escapesSeen = 0;
     for (const Seen& s : recorded) tapsSeen += s.e == 1 && s.alpha < 0;
+    for (const Seen& s : recorded) escapesSeen += s.escape == 1 && s.alpha < 0;
     EXPECT_EQ(tapsSeen, 2) << "each quick tap reaches one tick";
+    EXPECT_EQ(escapesSeen, 1) << "the focus loss reaches one tick as the Escape that frees the mouse";
 
     for (i32 timedemo : {0, 1}) {
         Fresh();
@@ -651,9 +660,12 @@ TEST_F(DemoLoop, APlaybackSeesWhatTheRecordedGameSaw) {
         o.timedemo = timedemo;
         o.verify = 1;
         Begin(o);
-        // The player's own input never reaches the replayed game.
+        // The player's own input never reaches the replayed game, nor does the player's
+        // focus; a minimised playback still draws every frame.
         HeadlessPushMessage(WM_KEYDOWN, 'S', 0);
         HeadlessPushMessage(WM_MOUSEMOVE, 0, Point(0, 0));
+        HeadlessPushMessage(WM_KILLFOCUS, 0, 0);
+        Headless.minimized = 1;
         // Paced playback runs a pass only once its time has come; the timedemo at once.
         f64 t = 0;
         i32 passes = 0;
@@ -667,6 +679,7 @@ TEST_F(DemoLoop, APlaybackSeesWhatTheRecordedGameSaw) {
             EXPECT_EQ(gSeen[i].w, recorded[i].w) << i;
             EXPECT_EQ(gSeen[i].e, recorded[i].e) << i;
             EXPECT_EQ(gSeen[i].lbutton, recorded[i].lbutton) << i;
+            EXPECT_EQ(gSeen[i].escape, recorded[i].escape) << i;
             EXPECT_EQ(gSeen[i].wheel, recorded[i].wheel) << i;
             EXPECT_EQ(gSeen[i].deltaX, recorded[i].deltaX) << i;
             EXPECT_EQ(gSeen[i].pointerX, recorded[i].pointerX) << i;

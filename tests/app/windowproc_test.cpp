@@ -30,9 +30,13 @@ protected:
         MousePosition[0] = MousePosition[1] = 0;
         MouseWheel = 0.0f;
         MouseCaptured = 0;
+        SetInputHeldByDemo(0);
         ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
     }
-    void TearDown() override { PlatformDestroyWindow(); }
+    void TearDown() override {
+        SetInputHeldByDemo(0);
+        PlatformDestroyWindow();
+    }
 };
 
 // --- keys -----------------------------------------------------------------------------
@@ -149,6 +153,93 @@ TEST_F(WindowProcTest, ButtonsUseTheirVirtualKeys) {
         EXPECT_EQ(WindowProc(c.up, 0, Point(5, 5)), 0);
         EXPECT_EQ(KeyState[c.key], 0);
     }
+}
+
+// --- losing the focus -------------------------------------------------------------------
+
+struct FocusCase {
+    const char* name;
+    u32 message;
+    u64 wParam;
+};
+
+const FocusCase kFocusLosses[] = {
+    {"keyboard focus lost", WM_KILLFOCUS, 0},
+    {"deactivated", WM_ACTIVATE, WA_INACTIVE},
+    {"deactivated by a minimise", WM_ACTIVATE, WA_INACTIVE | (1u << 16)},
+    {"mode cancelled", WM_CANCELMODE, 0},
+    {"capture taken by the system", WM_CAPTURECHANGED, 0},
+};
+
+TEST_F(WindowProcTest, LosingTheFocusReleasesEverythingHeldAsKeyUpsWould) {
+    for (const FocusCase& c : kFocusLosses) {
+        SCOPED_TRACE(c.name);
+        memset(KeyState, 0, sizeof(KeyState));
+        memset(KeyUpPending, 0, sizeof(KeyUpPending));
+        WindowProc(WM_KEYDOWN, 'W', 0);  // held over a tick
+        WindowProc(WM_LBUTTONDOWN, 0, Point(5, 5));
+        WindowProc(WM_SYSKEYDOWN, VK_MENU, 0);  // the Alt of Alt+Tab
+        AgeKeyStates();
+        WindowProc(WM_KEYDOWN, 'S', 0);  // a tap no tick has seen yet
+        WindowProc(WM_RBUTTONDOWN, 0, Point(5, 5));
+        WindowProc(c.message, c.wParam, 0);
+        EXPECT_EQ(Headless.windowExists, 1);
+        // The next tick: held keys are up, the unseen presses are seen once, and so is an
+        // Escape that frees the mouse.
+        std::string next;
+        for (u8 key : {(u8)'W', (u8)VK_LBUTTON, (u8)VK_MENU, (u8)'S', (u8)VK_RBUTTON, (u8)VK_ESCAPE})
+            next += (char)('0' + KeyState[key]);
+        EXPECT_EQ(next, "000111");
+        AgeKeyStates();
+        for (i32 key = 0; key < 256; key++) ASSERT_EQ(KeyState[key], 0) << key;
+    }
+}
+
+TEST_F(WindowProcTest, LosingTheFocusFreesTheMouseOnce) {
+    for (const FocusCase& c : kFocusLosses) {
+        SCOPED_TRACE(c.name);
+        PlatformDestroyWindow();
+        HeadlessReset();
+        ASSERT_EQ(PlatformCreateWindow("Gloamwick", 640, 480, WindowProc), 1);
+        PlatformCaptureMouse();
+        PlatformSetCursorPos(3, 4);
+        MouseCaptured = 1;
+        WindowProc(c.message, c.wParam, 0);
+        EXPECT_EQ(Headless.mouseCaptured, 0);
+        EXPECT_EQ(Headless.releaseCalls, 1);
+        EXPECT_EQ(Headless.cursorX, 320);
+        EXPECT_EQ(Headless.cursorY, 240);
+        // Windows sends several of these for one switch: the mouse is freed once, and
+        // nothing captures it again but the game's click.
+        for (const FocusCase& again : kFocusLosses) WindowProc(again.message, again.wParam, 0);
+        EXPECT_EQ(Headless.releaseCalls, 1);
+        EXPECT_EQ(Headless.captureCalls, 1);
+    }
+}
+
+TEST_F(WindowProcTest, ActivationAndFocusGainedChangeNothing) {
+    PlatformCaptureMouse();
+    WindowProc(WM_KEYDOWN, 'W', 0);
+    AgeKeyStates();
+    WindowProc(WM_ACTIVATE, 1, 0);  // active
+    WindowProc(WM_ACTIVATE, 2, 0);  // active by a click
+    EXPECT_EQ(KeyState['W'], 2);
+    EXPECT_EQ(KeyState[VK_ESCAPE], 0);
+    EXPECT_EQ(Headless.mouseCaptured, 1);
+    EXPECT_EQ(Headless.releaseCalls, 0);
+}
+
+TEST_F(WindowProcTest, WhileADemoPlaysItsInputStaysAsItIs) {
+    SetInputHeldByDemo(1);
+    PlatformCaptureMouse();
+    KeyState['W'] = 2;
+    KeyState['S'] = 1;
+    WindowProc(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(KeyState['W'], 2);
+    EXPECT_EQ(KeyState['S'], 1);
+    EXPECT_EQ(KeyUpPending['S'], 0);
+    EXPECT_EQ(KeyState[VK_ESCAPE], 0);
+    EXPECT_EQ(Headless.mouseCaptured, 0);
 }
 
 // --- taps shorter than a tick ---------------------------------------------------------

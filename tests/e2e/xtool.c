@@ -22,9 +22,16 @@
      gw_xtool named NAME             prints the id of each top-level window whose title is
                                      exactly NAME, in any encoding (xdotool cannot match
                                      a UTF-8 WM_NAME, which SDL's message boxes have);
-                                     exits 1 when there is none */
+                                     exits 1 when there is none
+     gw_xtool cursor 0               prints "cursor WxH opaque N": the size of the cursor
+                                     image on show where the pointer is and how many of
+                                     its pixels are not fully transparent (0: hidden);
+                                     exits 2 when built without XFixes */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef GW_XTOOL_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -197,12 +204,30 @@ static int Named(Display* display, const char* name) {
     return found ? 0 : 1;
 }
 
+static int CursorShown(Display* display) {
+#ifdef GW_XTOOL_XFIXES
+    int eventBase, errorBase;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase)) return 1;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return 1;
+    long opaque = 0;
+    for (long i = 0; i < (long)image->width * image->height; i++) opaque += (image->pixels[i] >> 24) != 0;
+    printf("cursor %dx%d opaque %ld\n", image->width, image->height, opaque);
+    XFree(image);
+    return 0;
+#else
+    (void)display;
+    fprintf(stderr, "built without XFixes\n");
+    return 2;
+#endif
+}
+
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4) ||
         (strcmp(argv[1], "stretch") == 0 && argc != 5) || (strcmp(argv[1], "ppm") == 0 && argc != 4) ||
         (strcmp(argv[1], "count") == 0 && argc != 8)) {
         fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H | ppm WINDOW-ID FILE | "
-                "count WINDOW-ID X Y W H RRGGBB | named NAME\n",
+                "count WINDOW-ID X Y W H RRGGBB | named NAME | cursor 0\n",
                 argv[0]);
         return 2;
     }
@@ -210,6 +235,11 @@ int main(int argc, char** argv) {
     if (!display) {
         fprintf(stderr, "cannot open display\n");
         return 1;
+    }
+    if (strcmp(argv[1], "cursor") == 0) {
+        int cursor = CursorShown(display);
+        XCloseDisplay(display);
+        return cursor;
     }
     if (strcmp(argv[1], "named") == 0) {
         int named = Named(display, argv[2]);

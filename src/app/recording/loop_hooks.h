@@ -34,6 +34,9 @@ struct LoopHooks {
     f64 (*passClock)(f64 measured);
     // 1 when the mouse must never be captured.
     i32 (*holdsInput)(void);
+    // 1 when every due frame must be drawn, also while the window is minimised (a demo
+    // being recorded or played: playback checks the frames against the recording).
+    i32 (*drawsEveryFrame)(void);
     // 1 when the passes follow a virtual clock: the loop then never waits between them.
     i32 (*onVirtualClock)(void);
     // After the loop and the render threads have stopped: the process exit code.

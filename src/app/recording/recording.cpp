@@ -219,6 +219,8 @@ f64 DemoPassClock(f64 measured) {
 
 i32 DemoHoldsInput(void) { return S.playing; }
 
+i32 DemoDrawsEveryFrame(void) { return S.playing || S.recording || S.scripted; }
+
 i32 DemoOnVirtualClock(void) { return (S.playing && DemoCommandLine.timedemo) || S.scripted; }
 
 const LoopHooks kDemoLoopHooks = {
@@ -229,6 +231,7 @@ const LoopHooks kDemoLoopHooks = {
     .swallowsMessage = DemoSwallowsMessage,
     .passClock = DemoPassClock,
     .holdsInput = DemoHoldsInput,
+    .drawsEveryFrame = DemoDrawsEveryFrame,
     .onVirtualClock = DemoOnVirtualClock,
     .finish = DemoFinish,
 };

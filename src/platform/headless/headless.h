@@ -25,6 +25,8 @@ struct HeadlessRecord {
     i32 clientHeight;
     char title[256];
     i32 titleChanges;
+    // Test sets: the window is minimised (PlatformWindowIsMinimized).
+    i32 minimized;
 
     // Message queue: input pushed by the test, then WM_QUIT, then WM_PAINT.
     MessageQueue messages;

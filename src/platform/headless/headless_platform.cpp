@@ -147,6 +147,8 @@ void PlatformGetClientSize(i32* width, i32* height) {
     *height = Headless.windowExists ? Headless.clientHeight : 0;
 }
 
+i32 PlatformWindowIsMinimized(void) { return Headless.windowExists && Headless.minimized; }
+
 void PlatformInvalidate(void) {
     Headless.invalidations++;
     if (Headless.windowExists) Headless.messages.paintPending = 1;
@@ -182,6 +184,11 @@ void PlatformCaptureMouse(void) {
 
 void PlatformReleaseMouse(void) {
     Headless.releaseCalls++;
+    // Freed, the pointer is at the centre, as the real backends put it.
+    if (Headless.mouseCaptured) {
+        Headless.cursorX = Headless.clientWidth / 2;
+        Headless.cursorY = Headless.clientHeight / 2;
+    }
     Headless.mouseCaptured = 0;
 }
 

@@ -304,6 +304,11 @@ static void TranslateEvent(const SDL_Event* event) {
     case SDL_WINDOWEVENT:
         if (event->window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
         if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gMessages.paintPending = 1;
+        // Focus and minimise come as Windows reports them, so the window procedure's one
+        // rule for a lost focus covers both backends.
+        if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue(WM_KILLFOCUS, 0, 0);
+        if (event->window.event == SDL_WINDOWEVENT_MINIMIZED)
+            Enqueue(WM_ACTIVATE, (u64)WA_INACTIVE | ((u64)1 << 16), 0);
         break;
     case SDL_QUIT:
         // The last window's close takes the close path too.
@@ -370,6 +375,11 @@ void PlatformGetClientSize(i32* width, i32* height) {
     if (gWindow) SDL_GetWindowSize(gWindow, width, height);
 }
 
+i32 PlatformWindowIsMinimized(void) {
+    if (!gWindow) return 0;
+    return (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 void PlatformInvalidate(void) { gMessages.paintPending = 1; }
 
 // --- presentation -----------------------------------------------------------------
@@ -400,11 +410,22 @@ void PlatformCaptureMouse(void) {
 
 void PlatformReleaseMouse(void) {
     gMemoryCaptured = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    i32 wasCaptured = gGrabMode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetRelativeMouseMode()) {
+        wasCaptured = 1;
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    }
     if (gGrabMode) {
         if (gWindow) SDL_SetWindowGrab(gWindow, SDL_FALSE);
         SDL_ShowCursor(SDL_ENABLE);
         gGrabMode = 0;
+    }
+    // Leaving relative mode puts the pointer where SDL summed the motion since the
+    // capture, clamped to an edge; the player expects it where it was held.
+    if (wasCaptured && gWindow) {
+        i32 w = 0, h = 0;
+        PlatformGetClientSize(&w, &h);
+        SDL_WarpMouseInWindow(gWindow, w / 2, h / 2);
     }
 }
 

@@ -36,6 +36,13 @@ static const DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_M
 static i32 gHeadless;
 static i32 gHeadlessCaptured;
 
+// The capture as we made it. ShowCursor keeps a count, so the cursor is hidden once per
+// capture and shown once per release; a capture the system takes away leaves this set
+// until the window procedure releases it.
+static i32 gCaptured;
+static i32 gCursorHidden;
+static i32 gReleasing;  // our own ReleaseCapture is under way
+
 void PlatformSetHeadless(i32 headless) { gHeadless = headless != 0; }
 
 static void SetError(const char* text) { snprintf(gErrorText, sizeof gErrorText, "%s", text); }
@@ -63,6 +70,11 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
         gWindow = 0;
         return result;
     }
+    case WM_CAPTURECHANGED:
+        // Only a capture the system took from us is news to the game: our own release,
+        // and a capture the window manager lends us to drag the window, are not.
+        if (gReleasing || !gCaptured) return 0;
+        return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
     case WM_ERASEBKGND:
         // The picture covers the whole client area; erasing would only flicker.
         return 1;
@@ -217,6 +229,8 @@ void PlatformGetClientSize(i32* width, i32* height) {
     *height = rect.bottom - rect.top;
 }
 
+i32 PlatformWindowIsMinimized(void) { return gWindow && !gHeadless && IsIconic(gWindow); }
+
 void PlatformInvalidate(void) {
     if (gWindow) InvalidateRect(gWindow, 0, FALSE);
 }
@@ -283,7 +297,7 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
 
 i32 PlatformMouseIsCaptured(void) {
     if (gHeadless) return gWindow && gHeadlessCaptured;
-    return gWindow && GetCapture() == gWindow;
+    return gWindow && gCaptured;
 }
 
 void PlatformCaptureMouse(void) {
@@ -292,7 +306,9 @@ void PlatformCaptureMouse(void) {
         gHeadlessCaptured = 1;
         return;
     }
-    ShowCursor(FALSE);
+    if (!gCursorHidden) ShowCursor(FALSE);
+    gCursorHidden = 1;
+    gCaptured = 1;
     SetCapture(gWindow);
     RECT rect;
     GetClientRect(gWindow, &rect);
@@ -314,9 +330,22 @@ void PlatformReleaseMouse(void) {
         gHeadlessCaptured = 0;
         return;
     }
-    ShowCursor(TRUE);
-    ReleaseCapture();
+    if (!gCaptured && !gCursorHidden) return;
+    gCaptured = 0;
+    if (gCursorHidden) ShowCursor(TRUE);
+    gCursorHidden = 0;
     ClipCursor(0);
+    if (gWindow && GetCapture() == gWindow) {
+        gReleasing = 1;
+        ReleaseCapture();
+        gReleasing = 0;
+    }
+    // Freed where it was held: at the centre.
+    if (gWindow) {
+        RECT rect;
+        GetClientRect(gWindow, &rect);
+        PlatformSetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
 }
 
 void PlatformSetCursorPos(i32 clientX, i32 clientY) {
