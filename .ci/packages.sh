@@ -28,7 +28,7 @@ GW_BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev libsndfile1-
                    libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core)
 # What the tests need on top: the sanitizer and fuzz compilers, a private X server and its
 # driver, the debugger that reads crash dumps, and sound measurement.
-GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev)
+GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev openbox x11-utils libxfixes-dev)
 # What the Windows build needs (./build-windows.sh): the mingw-w64 cross compiler with the
 # posix thread model, and llvm-readobj to check the exe's resources. And what the Windows
 # tests need on top: Wine to run the binaries, and a PulseAudio server whose null sink
