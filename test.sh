@@ -125,7 +125,7 @@ windows_tests() {
     wineserver -k 2>/dev/null
     echo "=== Windows game under Wine: focus"
     bash tests/wine/wine_focus.sh "$PWD/build-windows/win/gloamwick.exe" "$PWD/build/run" \
-        "$PWD/build/gloamwick" "$PWD/build/tests/gw_xtool" >build-windows/wine_focus.log 2>&1
+        "$PWD/build/tests/gw_xtool" >build-windows/wine_focus.log 2>&1
     code=$?
     grep -v "XGetInputFocus" build-windows/wine_focus.log
     [ "$code" -eq 0 ] || [ "$code" -eq 77 ] || failed+=("windows focus under wine")
