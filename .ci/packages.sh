@@ -23,12 +23,14 @@ ensure_packages() {
     fi
 }
 
-# What building and running the game needs.
+# What building and running the game needs (and the glTF reader of gloamwick-import).
 GW_BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev
-                   libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core)
+                   libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libtinygltf-dev)
 # What the tests need on top: the sanitizer and fuzz compilers, a private X server and its
-# driver, the debugger that reads crash dumps, and sound measurement.
-GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev openbox x11-utils libxfixes-dev)
+# driver, the debugger that reads crash dumps, sound measurement, a window manager and the
+# X tools the focus tests use, and the glTF samples the importer's tests read.
+GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev openbox x11-utils libxfixes-dev
+                  assimp-testmodels)
 # What the Windows build needs (./build-windows.sh): the mingw-w64 cross compiler with the
 # posix thread model, and llvm-readobj to check the exe's resources. And what the Windows
 # tests need on top: Wine to run the binaries, and a PulseAudio server whose null sink

@@ -1,0 +1,86 @@
+// gloamwick-import: glTF 2.0 models into a game data directory.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gltf_import.h"
+
+static const char kHelp[] =
+    "Usage: gloamwick-import [OPTIONS] INPUT.gltf|INPUT.glb DATA_DIR\n"
+    "\n"
+    "Writes every mesh of the glTF 2.0 file's scene as a model of the game into\n"
+    "DATA_DIR/models/ (NAME_OBJECT.mdl, one per named object) with each material's\n"
+    "base colour as a PNG in DATA_DIR/textures/ (NAME_MATERIAL.png). DATA_DIR is\n"
+    "made when missing. Nothing is written unless everything could be.\n"
+    "\n"
+    "Options:\n"
+    "  --name NAME   base of the written names (default: the input's file name)\n"
+    "  --merge       one model, NAME.mdl, of the whole scene instead of one per object\n"
+    "  --scale S     multiply every position by S (default 1: a glTF metre is a world unit)\n"
+    "  --overwrite   replace files of the same names instead of refusing\n"
+    "  --quiet       print no warnings\n"
+    "  --help        show this text\n"
+    "\n"
+    "Objects (nodes, or their meshes) named *_collider become the collider of the\n"
+    "model of the same name without the suffix, with the ground material in their\n"
+    "extras.material (stone, ground, wood, metal, carpet, ceramic; default stone);\n"
+    "*_occluder objects become its occluder. extras \"collider\": true or\n"
+    "\"occluder\": true do the same for any name. Every other object is drawn, not solid.\n"
+    "\n"
+    "Exit status: 0 imported, 1 refused (the reason names file, object and cause), 2 usage.\n";
+
+int main(int argc, char** argv) {
+    ImportOptions options;
+    bool quiet = false;
+    std::string positional[2];
+    int count = 0;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+            fputs(kHelp, stdout);
+            return 0;
+        } else if (!strcmp(a, "--merge")) {
+            options.merge = true;
+        } else if (!strcmp(a, "--overwrite")) {
+            options.overwrite = true;
+        } else if (!strcmp(a, "--quiet")) {
+            quiet = true;
+        } else if ((!strcmp(a, "--name") || !strcmp(a, "--scale")) && i + 1 < argc) {
+            if (!strcmp(a, "--name")) {
+                options.name = argv[++i];
+            } else {
+                char* end = nullptr;
+                options.scale = strtof(argv[++i], &end);
+                if (!end || *end) {
+                    fprintf(stderr, "gloamwick-import: --scale needs a number\n");
+                    return 2;
+                }
+            }
+        } else if (a[0] == '-' && a[1]) {
+            fprintf(stderr, "gloamwick-import: unknown option %s (see --help)\n", a);
+            return 2;
+        } else if (count < 2) {
+            positional[count++] = a;
+        } else {
+            fprintf(stderr, "gloamwick-import: too many arguments (see --help)\n");
+            return 2;
+        }
+    }
+    if (count != 2) {
+        fprintf(stderr, "gloamwick-import: needs INPUT and DATA_DIR (see --help)\n");
+        return 2;
+    }
+    options.input = positional[0];
+    options.dataDir = positional[1];
+    ImportResult result;
+    int ok = ImportGltf(options, &result);
+    if (!quiet)
+        for (const std::string& w : result.warnings) fprintf(stderr, "warning: %s\n", w.c_str());
+    if (!ok) {
+        fprintf(stderr, "error: %s\nNothing was written.\n", result.error.c_str());
+        return 1;
+    }
+    for (const std::string& w : result.written) printf("%s/%s\n", options.dataDir.c_str(), w.c_str());
+    return 0;
+}
