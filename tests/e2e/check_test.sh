@@ -13,7 +13,8 @@ fail=0
 out=$(cd "$RUN_DIR" && "$GAME" --check-data 2>/dev/null); rc=$?
 [ "$rc" = 0 ] && [ -z "$out" ] || { echo "FAIL: shipped world: exit $rc, said: $out"; fail=1; }
 
-cp -r "$RUN_DIR/gloamwick_data" "$dir/broken"
+# -L: the run folder may hold a link to the shipped data, which must stay whole.
+cp -rL "$RUN_DIR/gloamwick_data" "$dir/broken"
 rm "$dir/broken/sounds/door_locked.wav"
 out=$(cd "$dir" && "$GAME" --check-data broken 2>/dev/null); rc=$?
 expected='broken/sounds/door_locked.wav: File not found (0x80070002).; Failed to load sound "broken/sounds/door_locked.wav"
