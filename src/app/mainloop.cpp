@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/recording/recording.h"
 #include "app/windowproc.h"
 #include "base/base.h"
 #include "core/clock.h"
@@ -182,6 +183,8 @@ i32 GameMain(const LoopHooks* hooks) {
         const char* reason = PlatformErrorText();
         return FailStartup(reason[0] ? reason : "Failed to initialize platform services");
     }
+    // The data checker plays nothing: no settings, no window, no sound.
+    if (DemoCommandLine.checkData) return CheckDataMain(DemoCommandLine.checkDataPath);
     LoadSettings(kSettingsFile);
     // A demo to play is checked against these settings and data before anything opens.
     if (hooks && !hooks->prepare()) return hooks->exitCode();

@@ -81,6 +81,27 @@ static i32 ReadItemAttribute(i32 item, const XmlAttribute* attribute) {
     return 1;
 }
 
+i32 ReadItemDefinition(const XmlElement* element) {
+    ResourceHandle item = AllocateItemDefinition();
+    if (item < 0) return 0;
+    for (i32 a = 0; a < element->attributeCount; a++) {
+        if (!ReadItemAttribute(item, &element->attributes[a])) {
+            ReleaseItemDefinition(item);
+            return 0;
+        }
+    }
+    // Locks are read last, so that a lock may stand before the type that makes it count.
+    if (ItemDefinitions.records[item].type != kItemKey) return 1;
+    for (i32 a = 0; a < element->attributeCount; a++) {
+        if (!XmlNameIs(element->attributes[a].name, "lock")) continue;
+        if (!ParseInt(element->attributes[a].value, -1, &ItemDefinitions.records[item].lockId)) {
+            ReleaseItemDefinition(item);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 i32 ReadDefinitions(const XmlDocument* document) {
     const XmlElement* root = FindXmlElement(document, "defs");
     if (!root) {
@@ -90,23 +111,7 @@ i32 ReadDefinitions(const XmlDocument* document) {
     for (i32 c = 0; c < root->childCount; c++) {
         const XmlElement* element = &root->children[c];
         if (!XmlNameIs(element->name, "item")) continue;
-        ResourceHandle item = AllocateItemDefinition();
-        if (item < 0) return 0;
-        for (i32 a = 0; a < element->attributeCount; a++) {
-            if (!ReadItemAttribute(item, &element->attributes[a])) {
-                ReleaseItemDefinition(item);
-                return 0;
-            }
-        }
-        // Locks are read last, so that a lock may stand before the type that makes it count.
-        if (ItemDefinitions.records[item].type != kItemKey) continue;
-        for (i32 a = 0; a < element->attributeCount; a++) {
-            if (!XmlNameIs(element->attributes[a].name, "lock")) continue;
-            if (!ParseInt(element->attributes[a].value, -1, &ItemDefinitions.records[item].lockId)) {
-                ReleaseItemDefinition(item);
-                return 0;
-            }
-        }
+        if (!ReadItemDefinition(element)) return 0;
     }
     return 1;
 }

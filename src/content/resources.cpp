@@ -76,11 +76,24 @@ ResourceHandle FindByName(ResourceKind kind, const char* name) {
     return -1;
 }
 
+// A prefix rather than a change of the current folder: relative paths from the command
+// line and the settings file keep meaning what they meant, and no OS call is needed.
+static char DataDirectoryName[200] = "gloamwick_data";
+
+i32 SetDataDirectory(const char* directory) {
+    if (!directory || !directory[0]) directory = kDataDirectory;
+    if (strlen(directory) >= sizeof DataDirectoryName) return 0;
+    strcpy(DataDirectoryName, directory);
+    return 1;
+}
+
+const char* DataDirectory(void) { return DataDirectoryName; }
+
 void BuildDataPath(char* path, const char* subdirectory, const char* name) {
     if (subdirectory)
-        FormatBounded(path, kPathCapacity, "%s/%s/%s", kDataDirectory, subdirectory, name);
+        FormatBounded(path, kPathCapacity, "%s/%s/%s", DataDirectoryName, subdirectory, name);
     else
-        FormatBounded(path, kPathCapacity, "%s/%s", kDataDirectory, name);
+        FormatBounded(path, kPathCapacity, "%s/%s", DataDirectoryName, name);
 }
 
 i32 NameStaysInDataDirectory(const char* name) {

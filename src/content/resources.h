@@ -71,11 +71,19 @@ i32 RegisterName(ResourceKind kind, const char* name, ResourceHandle index);
 // The first entry of that kind and exact (case-sensitive) name, in registration order; -1.
 ResourceHandle FindByName(ResourceKind kind, const char* name);
 
-// The data directory every content path starts with.
+// The data directory every content path starts with, unless SetDataDirectory names
+// another.
 constexpr const char* kDataDirectory = "gloamwick_data";
 constexpr i32 kPathCapacity = 260;
 
-// Builds "gloamwick_data/<subdirectory>/<name>" into path (kPathCapacity bytes; cut to fit).
+// Makes content paths start with directory (null or empty: kDataDirectory again). 1, or 0
+// (nothing changed) when the name leaves no room in a path (200 characters or more).
+i32 SetDataDirectory(const char* directory);
+// The directory content paths start with now.
+const char* DataDirectory(void);
+
+// Builds "<data directory>/<subdirectory>/<name>" into path (kPathCapacity bytes; cut to
+// fit).
 void BuildDataPath(char* path, const char* subdirectory, const char* name);
 
 // Whether a name from a data file stays inside the data directory: not absolute and no

@@ -26,6 +26,20 @@ constexpr i32 kAttributeScanLength = 128;
 // The file being read, for the line that names a refused number.
 static const char* ScenePath = "scene.xml";
 
+// While the scene is checked (CheckScene): told of every element read, and a refused
+// element does not stop the reading. Null for a start, which stops at the first.
+static SceneElementFn SceneElementRead = nullptr;
+static void* SceneElementContext = nullptr;
+// The check read no BSP tree, so no room's root node can be judged against it.
+static i32 SceneBspMissing = 0;
+
+// After each element: 1 when the reading goes on (always while checking), else ok.
+static i32 GoOn(const XmlElement* element, i32 ok) {
+    if (!SceneElementRead) return ok;
+    SceneElementRead(element, ok, SceneElementContext);
+    return 1;
+}
+
 static void NameRefusedNumber(const XmlElement* element, const XmlAttribute* a,
                               const char* number, const char* why) {
     LogError("%s: <%s %s=\"%.60s\">: %.60s %s", ScenePath, element->name, a->name, a->value,
@@ -257,12 +271,12 @@ static i32 ReadRoomAttributes(const XmlElement* element, i32 area) {
         }
     }
     // Area 0 is never walked; every nested room's walk starts at its root node.
-    if (area > 0 && (A->bspRoot < 0 || A->bspRoot >= Bsp.nodeCount)) return 0;
+    if (area > 0 && !SceneBspMissing && (A->bspRoot < 0 || A->bspRoot >= Bsp.nodeCount)) return 0;
     return 1;
 }
 
 i32 ReadRoom(const XmlElement* element, i32 area) {
-    if (!ReadRoomAttributes(element, area)) return 0;
+    if (!GoOn(element, ReadRoomAttributes(element, area))) return 0;
     Areas.records[area].firstPortal = Portals.count;
     Areas.records[area].portalCount = 0;
     Areas.records[area].firstObject = Entities.count;
@@ -271,8 +285,9 @@ i32 ReadRoom(const XmlElement* element, i32 area) {
     for (i32 c = 0; c < element->childCount; c++) {
         const XmlElement* child = &element->children[c];
         if (!XmlNameIs(child->name, "static")) continue;
-        if (CreateEntity(child) < 0) return 0;
-        Areas.records[area].objectCount += 1;
+        i32 ok = CreateEntity(child) >= 0;
+        if (!GoOn(child, ok)) return 0;
+        if (ok) Areas.records[area].objectCount += 1;
     }
 
     for (i32 c = 0; c < element->childCount; c++) {
@@ -291,8 +306,10 @@ i32 ReadRoom(const XmlElement* element, i32 area) {
             ok = ReadDoor(child);
         } else if (XmlNameIs(child->name, "pickup")) {
             ok = ReadPickup(child);
+        } else {
+            continue;
         }
-        if (!ok) return 0;
+        if (!GoOn(child, ok)) return 0;
     }
 
     for (i32 c = 0; c < element->childCount; c++) {
@@ -313,11 +330,17 @@ static i32 ReadScene(const XmlDocument* document) {
     const XmlAttribute* bsp = FindXmlAttribute(root, "bsp");
     if (!bsp) {
         LogError("<scene/> doesn't have required \"bsp\" attribute");
-        return 0;
+        if (!GoOn(root, 0)) return 0;
+        SceneBspMissing = 1;
+    } else {
+        char path[kPathCapacity];
+        BuildDataPath(path, nullptr, bsp->value);
+        i32 ok = NameStaysInDataDirectory(bsp->value) && ReadBspFile(&Bsp, path);
+        if (!ok && !NameStaysInDataDirectory(bsp->value) && SceneElementRead)
+            LogError("BSP file \"%s\": leaves the data folder", path);
+        if (!GoOn(root, ok)) return 0;
+        SceneBspMissing = !ok;
     }
-    char path[kPathCapacity];
-    BuildDataPath(path, nullptr, bsp->value);
-    if (!NameStaysInDataDirectory(bsp->value) || !ReadBspFile(&Bsp, path)) return 0;
     i32 area = AllocateArea();
     if (area < 0) return 0;
     return ReadRoom(root, area);
@@ -330,6 +353,17 @@ i32 LoadScene(const char* path) {
     i32 ok = ReadScene(&document);
     ScenePath = "scene.xml";
     FreeXmlDocument(&document);
+    return ok;
+}
+
+i32 CheckScene(const char* path, SceneElementFn elementRead, void* context) {
+    SceneElementRead = elementRead;
+    SceneElementContext = context;
+    SceneBspMissing = 0;
+    i32 ok = LoadScene(path);
+    SceneElementRead = nullptr;
+    SceneElementContext = nullptr;
+    SceneBspMissing = 0;
     return ok;
 }
 

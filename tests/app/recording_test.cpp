@@ -776,7 +776,7 @@ i32 ParseArgs(std::vector<std::string> words) {
 // names is one the parser knows: the list and the parser cannot drift apart.
 TEST(CommandLine, HelpListsEveryOptionOnALineOfItsOwn) {
     const char* const options[] = {"--record", "--play", "--timedemo", "--verify",
-                                   "--headless", "--script", "--help"};
+                                   "--headless", "--script", "--check-data", "--help"};
     for (const char* word : {"--help", "-h"}) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -819,6 +819,33 @@ TEST(CommandLine, HelpListsEveryOptionOnALineOfItsOwn) {
         }
     }
     DemoCommandLine = DemoOptions{};
+}
+
+// --check-data takes an optional folder, runs headless and alone.
+TEST(CommandLine, CheckDataTakesAnOptionalFolderAndNoDemo) {
+    const struct {
+        std::vector<std::string> words;
+        i32 parsed;
+        const char* folder;  // when parsed
+    } cases[] = {
+        {{"--check-data"}, 1, nullptr},
+        {{"--check-data", "mine"}, 1, "mine"},
+        {{"--check-data", "--headless"}, 1, nullptr},
+        {{"--check-data", "a", "--check-data"}, 0, nullptr},
+        {{"--check-data", "--play", "a.dem"}, 0, nullptr},
+        {{"--script", "s.txt", "--check-data"}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ParseArgs(c.words), c.parsed) << c.words[1 % c.words.size()];
+        testing::internal::GetCapturedStderr();
+        if (!c.parsed) continue;
+        EXPECT_EQ(DemoCommandLine.checkData, 1);
+        EXPECT_STREQ(DemoCommandLine.checkDataPath ? DemoCommandLine.checkDataPath : "",
+                     c.folder ? c.folder : "");
+    }
+    DemoCommandLine = DemoOptions{};
+    PlatformSetHeadless(0);
 }
 
 // A command line that is not understood says what is wrong on standard error, with the

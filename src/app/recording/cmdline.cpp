@@ -12,7 +12,7 @@ using recording::Print;
 
 static const char kUsage[] =
     "usage: gloamwick [--record FILE] [--play FILE | --timedemo FILE] [--verify] [--headless]\n"
-    "                 [--script FILE] [--help]";
+    "                 [--script FILE] [--check-data [DIR]] [--help]";
 
 // --help: what each option does, one line each. Without options the game starts in its
 // window; it reads settings.ini and gloamwick_data from the current folder either way.
@@ -26,6 +26,7 @@ static const char kHelp[] =
     "  --verify         with --play or --timedemo: check every tick and frame against the demo\n"
     "  --headless       run without a window; goes with --play, --timedemo or --script\n"
     "  --script FILE    with --headless: play the input script FILE on a virtual clock\n"
+    "  --check-data [DIR]  list every problem of the data folder DIR (gloamwick_data), exit\n"
     "  -h, --help       print this list and exit\n";
 
 static i32 Usage(const char* what, const char* word) {
@@ -54,11 +55,24 @@ i32 DemoParseCommandLine(i32 argc, char** argv) {
         else if (strcmp(a, "--script") == 0) path = &o.scriptPath;
         else if (strcmp(a, "--verify") == 0) o.verify = 1;
         else if (strcmp(a, "--headless") == 0) o.headless = 1;
+        else if (strcmp(a, "--check-data") == 0) {
+            if (o.checkData) return Usage("given twice:", a);
+            o.checkData = 1;
+            // The folder is optional: what follows is one unless it is another option.
+            if (i + 1 < argc && argv[i + 1][0] && argv[i + 1][0] != '-') o.checkDataPath = argv[++i];
+        }
         else return Usage("unknown option", a);
         if (!path) continue;
         if (*path) return Usage("given twice:", a);
         if (i + 1 >= argc || !argv[i + 1][0]) return Usage("a file name must follow", a);
         *path = argv[++i];
+    }
+    // The check runs no game: nothing to record, play or script.
+    if (o.checkData && (o.recordPath || o.playPath || o.scriptPath || o.verify))
+        return Usage("--check-data runs without a demo or script", nullptr);
+    if (o.checkData) {
+        PlatformSetHeadless(1);
+        return 1;
     }
     if (o.playPath && o.recordPath) return Usage("a demo cannot be recorded while one plays", nullptr);
     if (o.playPath && o.scriptPath) return Usage("a demo plays its own input, not a script", nullptr);

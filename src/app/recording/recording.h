@@ -43,6 +43,8 @@ struct DemoOptions {
     i32 headless;            // no display
     const char* scriptPath;  // --script FILE: input from a script on the virtual clock
     i32 help;                // --help or -h: the option list was printed; the process ends
+    i32 checkData;           // --check-data [DIR]: report the data's problems, no game
+    const char* checkDataPath;  // its DIR, or null for gloamwick_data
 };
 
 extern DemoOptions DemoCommandLine;
