@@ -763,10 +763,13 @@ TEST(DemoData, TheHashFollowsEveryFileAndItsName) {
 
 namespace {
 
+// The parsed options point into the words, so they are kept until the next call.
 i32 ParseArgs(std::vector<std::string> words) {
-    words.insert(words.begin(), "gloamwick");
+    static std::vector<std::string> kept;
+    kept = std::move(words);
+    kept.insert(kept.begin(), "gloamwick");
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& w : kept) argv.push_back(w.data());
     return DemoParseCommandLine((i32)argv.size(), argv.data());
 }
 

@@ -37,6 +37,10 @@ std::vector<std::string> Check(const std::string& directory) {
 
 fs::path ShippedData() { return fs::path(GW_RUN_DIR) / "gloamwick_data"; }
 
+// A file of the data folder as the game names it: "<folder>/<relative>", with forward
+// slashes on every platform.
+std::string InData(const fs::path& data, const char* relative) { return data.string() + "/" + relative; }
+
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -93,14 +97,14 @@ TEST_F(CheckShipped, ABrokenCopyReportsEveryFaultOnceNamingItsFile) {
     Replace(data / "scene.xml", "x=\"12.6\"", "x=\"twelve\"");
 
     std::vector<std::string> lines = Check(data.string());
-    const std::string scene = (data / "scene.xml").string();
+    const std::string scene = InData(data, "scene.xml");
     const struct {
         std::string file;    // the line starts with it
         std::string names;   // and holds this
     } expected[] = {
-        {(data / "sounds" / "pl_hurt01.wav").string(), "Failed to load sound"},
+        {InData(data, "sounds/pl_hurt01.wav"), "Failed to load sound"},
         {scene, "Failed to load texture \"wall_stone.png\""},
-        {scene, "Error reading triangles; Failed to load model \"" + (data / "models" / "bench.mdl").string()},
+        {scene, "Error reading triangles; Failed to load model \"" + InData(data, "models/bench.mdl")},
         {scene, "x=\"twelve\""},
         {scene, "Failed to load dialogue \"scholar.dlg\""},
     };
@@ -129,7 +133,7 @@ TEST_F(CheckShipped, FaultsPastTheFirstAndThoseOnlyPlayingWouldShow) {
               std::string::npos) << all;
     const std::string keeper = Read(data / "dialogues" / "keeper.dlg");
     const size_t keeperLines = (size_t)std::count(keeper.begin(), keeper.end(), '\n');
-    EXPECT_EQ(lines[3], (data / "dialogues" / "keeper.dlg").string() + " line " +
+    EXPECT_EQ(lines[3], InData(data, "dialogues/keeper.dlg") + " line " +
                             std::to_string(keeperLines) + ": no label for the jump \"@nowhere\"");
 
     EXPECT_EQ(Check((copy / "absent").string()),
