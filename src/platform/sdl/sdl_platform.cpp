@@ -177,6 +177,28 @@ static void DestroySdlWindow(void) {
     gGrabMode = 0;
 }
 
+// A window larger than the screen's usable area (less panels and docks) could not be
+// seen whole: it is made smaller, keeping its aspect, and the presentation stretches.
+static void FitUsableArea(i32* width, i32* height) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w < 1 || usable.h < 1) return;
+    if (*width <= usable.w && *height <= usable.h) return;
+    i32 asked[2] = {*width, *height};
+    if ((i64)usable.w * *height <= (i64)usable.h * *width) {
+        *height = (i32)((i64)*height * usable.w / *width);
+        *width = usable.w;
+    } else {
+        *width = (i32)((i64)*width * usable.h / *height);
+        *height = usable.h;
+    }
+    if (*width < 1) *width = 1;
+    if (*height < 1) *height = 1;
+    char line[160];
+    int n = snprintf(line, sizeof line, "The window of %dx%d does not fit the screen; made %dx%d.\n",
+                     asked[0], asked[1], *width, *height);
+    if (n > 0) PlatformWriteStderr(line, n < (int)sizeof line ? n : (int)sizeof line - 1);
+}
+
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
                          PlatformWindowProc proc) {
     if (clientWidth < 1 || clientHeight < 1 || !proc) {
@@ -196,8 +218,9 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
         }
         return 1;
     }
+    FitUsableArea(&clientWidth, &clientHeight);
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                               clientHeight, SDL_WINDOW_HIDDEN);
+                               clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!gWindow) {
         SetError("SDL_CreateWindow failed", 1);
         return 0;
@@ -255,7 +278,28 @@ static i64 CurrentPointParam(void) {
     return PointParam(x, y);
 }
 
+// Alt+Enter switches between the window and the desktop-sized borderless one; the Enter
+// of it is the backend's, so a conversation never takes it for an answer. Its key-up
+// goes too, and so do its repeats.
+static i32 gAltEnterHeld;
+
+static i32 TakeAltEnter(const SDL_KeyboardEvent* key, i32 down) {
+    SDL_Scancode code = key->keysym.scancode;
+    if (code != SDL_SCANCODE_RETURN && code != SDL_SCANCODE_KP_ENTER) return 0;
+    if (!down) {
+        i32 taken = gAltEnterHeld;
+        gAltEnterHeld = 0;
+        return taken;
+    }
+    if (gAltEnterHeld) return 1;
+    if (!(key->keysym.mod & KMOD_ALT) || key->repeat) return 0;
+    gAltEnterHeld = 1;
+    PlatformSetFullscreen(!PlatformIsFullscreen());
+    return 1;
+}
+
 static void TranslateKey(const SDL_KeyboardEvent* key, i32 down) {
+    if (TakeAltEnter(key, down)) return;
     i32 side = 0;
     u8 vk = VirtualKeyFromScancode(key->keysym.scancode, &side);
     PlatformMessage message;
@@ -303,7 +347,9 @@ static void TranslateEvent(const SDL_Event* event) {
     }
     case SDL_WINDOWEVENT:
         if (event->window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
-        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gMessages.paintPending = 1;
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            gMessages.paintPending = 1;
         // Focus and minimise come as Windows reports them, so the window procedure's one
         // rule for a lost focus covers both backends.
         if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue(WM_KILLFOCUS, 0, 0);
@@ -373,6 +419,19 @@ void PlatformGetClientSize(i32* width, i32* height) {
     *width = gMemoryWindow ? gMemoryWidth : 0;
     *height = gMemoryWindow ? gMemoryHeight : 0;
     if (gWindow) SDL_GetWindowSize(gWindow, width, height);
+}
+
+void PlatformSetFullscreen(i32 fullscreen) {
+    if (!gWindow) return;
+    // SDL keeps the window's own size and place and gives them back on the way out.
+    if (SDL_SetWindowFullscreen(gWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        SetError("the window could not change its mode", 1);
+    gMessages.paintPending = 1;
+}
+
+i32 PlatformIsFullscreen(void) {
+    if (!gWindow) return 0;
+    return (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 i32 PlatformWindowIsMinimized(void) {
