@@ -116,6 +116,18 @@ check "Alt+Enter gives the window of 320x240" size_becomes "$window" 320x240
 kill "$E2E_GAME_PID" 2>/dev/null
 wait "$E2E_GAME_PID" 2>/dev/null
 
+# Too large for the screen: made smaller with its aspect kept, frame and all (openbox's is
+# 1, 1, 20 and 5 pixels wide), and said so once.
+dir=$(e2e_run_dir huge "SCREEN_RESOLUTION=1280x960" "SCREEN_SCALE=2")
+e2e_start_game "$dir"
+if ! window=$(e2e_find_window); then echo "FAILED: no window"; cat "$dir/game.log"; exit 1; fi
+e2e_wait_rates "$window" 1 61 1 41 >/dev/null
+check "a window too large is made to fit the screen" size_becomes "$window" 1566x1175
+check "at the largest whole scale that fits" shown "$window" 1280 960 143 107 1280 960
+check "one line says so" grep -qx "The window of 2560x1920 does not fit the screen; made 1566x1175." "$dir/game.log"
+kill "$E2E_GAME_PID" 2>/dev/null
+wait "$E2E_GAME_PID" 2>/dev/null
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     e2e_report_game

@@ -169,7 +169,10 @@ u64 PlatformCounterFrequency(void) { return SDL_GetPerformanceFrequency(); }
 
 // --- window -----------------------------------------------------------------------
 
+static i32 gFitToFramePending;
+
 static void DestroySdlWindow(void) {
+    gFitToFramePending = 0;
     SdlPresentClose();
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = NULL;
@@ -177,27 +180,32 @@ static void DestroySdlWindow(void) {
     gGrabMode = 0;
 }
 
-// A window larger than the screen's usable area (less panels and docks) could not be
-// seen whole: it is made smaller, keeping its aspect, and the presentation stretches.
-static void FitUsableArea(i32* width, i32* height) {
+// A window larger than the screen's usable area (less panels and docks, and less the
+// window manager's frame once it is known) could not be seen whole: it is made smaller,
+// keeping its aspect, and the presentation stretches. 1 when the size changed.
+static i32 FitUsableArea(i32* width, i32* height, i32 frameWidth, i32 frameHeight) {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w < 1 || usable.h < 1) return;
-    if (*width <= usable.w && *height <= usable.h) return;
-    i32 asked[2] = {*width, *height};
-    if ((i64)usable.w * *height <= (i64)usable.h * *width) {
-        *height = (i32)((i64)*height * usable.w / *width);
-        *width = usable.w;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
+    i32 roomWidth = usable.w - frameWidth, roomHeight = usable.h - frameHeight;
+    if (roomWidth < 1 || roomHeight < 1) return 0;
+    if (*width <= roomWidth && *height <= roomHeight) return 0;
+    if ((i64)roomWidth * *height <= (i64)roomHeight * *width) {
+        *height = (i32)((i64)*height * roomWidth / *width);
+        *width = roomWidth;
     } else {
-        *width = (i32)((i64)*width * usable.h / *height);
-        *height = usable.h;
+        *width = (i32)((i64)*width * roomHeight / *height);
+        *height = roomHeight;
     }
     if (*width < 1) *width = 1;
     if (*height < 1) *height = 1;
-    char line[160];
-    int n = snprintf(line, sizeof line, "The window of %dx%d does not fit the screen; made %dx%d.\n",
-                     asked[0], asked[1], *width, *height);
-    if (n > 0) PlatformWriteStderr(line, n < (int)sizeof line ? n : (int)sizeof line - 1);
+    return 1;
 }
+
+// The client size asked for, when it had to be made smaller (0 x 0: it was not).
+static i32 gAskedWidth;
+static i32 gAskedHeight;
+static i32 gMadeWidth;  // the size it was then made
+static i32 gMadeHeight;
 
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
                          PlatformWindowProc proc) {
@@ -218,7 +226,14 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
         }
         return 1;
     }
-    FitUsableArea(&clientWidth, &clientHeight);
+    gAskedWidth = gAskedHeight = 0;
+    i32 askedWidth = clientWidth, askedHeight = clientHeight;
+    if (FitUsableArea(&clientWidth, &clientHeight, 0, 0)) {
+        gAskedWidth = askedWidth;
+        gAskedHeight = askedHeight;
+    }
+    gMadeWidth = clientWidth;
+    gMadeHeight = clientHeight;
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!gWindow) {
@@ -240,10 +255,35 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
     return 1;
 }
 
+// Set when the window is shown: the frame is known only once the window manager has put
+// it on the screen (its first exposure), and then the whole window must fit.
+
+static void FitToFrame(void) {
+    if (!gFitToFramePending || !gWindow) return;
+    gFitToFramePending = 0;
+    i32 width = gMadeWidth, height = gMadeHeight, top = 0, left = 0, bottom = 0, right = 0;
+    i32 asked[2] = {gAskedWidth ? gAskedWidth : width, gAskedHeight ? gAskedHeight : height};
+    if (!PlatformIsFullscreen() && SDL_GetWindowBordersSize(gWindow, &top, &left, &bottom, &right) == 0 &&
+        FitUsableArea(&width, &height, left + right, top + bottom)) {
+        SDL_SetWindowSize(gWindow, width, height);
+        SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        gAskedWidth = asked[0];
+        gAskedHeight = asked[1];
+    }
+    if (gAskedWidth) {
+        char line[160];
+        int n = snprintf(line, sizeof line, "The window of %dx%d does not fit the screen; made %dx%d.\n",
+                         gAskedWidth, gAskedHeight, width, height);
+        if (n > 0) PlatformWriteStderr(line, n < (int)sizeof line ? n : (int)sizeof line - 1);
+    }
+}
+
 void PlatformShowWindow(void) {
     if (!WindowExists()) return;
-    if (gWindow) SDL_ShowWindow(gWindow);
     gMessages.paintPending = 1;
+    if (!gWindow) return;
+    SDL_ShowWindow(gWindow);
+    gFitToFramePending = 1;
 }
 
 void PlatformDestroyWindow(void) {
@@ -347,6 +387,7 @@ static void TranslateEvent(const SDL_Event* event) {
     }
     case SDL_WINDOWEVENT:
         if (event->window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) FitToFrame();
         if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
             event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             gMessages.paintPending = 1;
