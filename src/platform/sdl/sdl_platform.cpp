@@ -169,6 +169,7 @@ u64 PlatformCounterFrequency(void) { return SDL_GetPerformanceFrequency(); }
 
 // --- window -----------------------------------------------------------------------
 
+// Set when the window is shown, until its first exposure.
 static i32 gFitToFramePending;
 
 static void DestroySdlWindow(void) {
@@ -255,9 +256,8 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
     return 1;
 }
 
-// Set when the window is shown: the frame is known only once the window manager has put
-// it on the screen (its first exposure), and then the whole window must fit.
-
+// The frame is known only once the window manager has put the window on the screen (its
+// first exposure); then the whole window, frame and all, must fit.
 static void FitToFrame(void) {
     if (!gFitToFramePending || !gWindow) return;
     gFitToFramePending = 0;
