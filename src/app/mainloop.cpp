@@ -193,6 +193,8 @@ i32 GameMain(const LoopHooks* hooks) {
         !ScaledClientSize(Settings.screenHeight, Settings.screenScale, &clientHeight) ||
         !PlatformCreateWindow("Gloamwick", clientWidth, clientHeight, WindowProc))
         return FailStartup("Failed to create window");
+    // Fullscreen before it is first shown, so the window never flashes up at its own size.
+    if (Settings.fullscreen) PlatformSetFullscreen(1);
     PlatformShowWindow();
     i32 startupFailed = RunMainLoop(hooks);
     StopWorkers();

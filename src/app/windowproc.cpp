@@ -99,14 +99,23 @@ static void LoseFocus(void) {
     if (PlatformMouseIsCaptured()) PlatformReleaseMouse();
 }
 
+void PointerToFramebuffer(i32 clientX, i32 clientY, i32* x, i32* y) {
+    i32 clientWidth = 0, clientHeight = 0;
+    PlatformGetClientSize(&clientWidth, &clientHeight);
+    PlatformClientToPicture(clientWidth, clientHeight, FramebufferWidth, FramebufferHeight,
+                            Settings.screenScale, clientX, clientY, x, y);
+}
+
 static i64 MouseMove(i64 lParam) {
-    MousePosition[0] = LowWord(lParam);
-    MousePosition[1] = HighWord(lParam);
+    i32 x = LowWord(lParam), y = HighWord(lParam);
+    // The position is kept in Framebuffer pixels, so pointing (and a demo's record of
+    // it) holds at any window size; movement stays in window pixels, as the mouse made it.
+    PointerToFramebuffer(x, y, &MousePosition[0], &MousePosition[1]);
     ClientPoint centre = ClientCentre();
     // Re-centring produces a message at the centre: it adds nothing.
-    if (MousePosition[0] == centre.x && MousePosition[1] == centre.y) return 0;
-    MouseDeltaX += (f32)(centre.x - MousePosition[0]);
-    MouseDeltaY += (f32)(centre.y - MousePosition[1]);
+    if (x == centre.x && y == centre.y) return 0;
+    MouseDeltaX += (f32)(centre.x - x);
+    MouseDeltaY += (f32)(centre.y - y);
     if (MouseCaptured) PlatformSetCursorPos(centre.x, centre.y);
     return 0;
 }

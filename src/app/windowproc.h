@@ -16,3 +16,7 @@ void AgeKeyStates(void);
 // 1 while a demo plays its own input (the main loop says so every pass): losing the focus
 // then leaves the input state alone, since the demo's own changes build on it.
 void SetInputHeldByDemo(i32 held);
+
+// The Framebuffer pixel under a client-area pixel, by the presentation's own fit of the
+// picture into the window (outside the picture the same mapping goes on).
+void PointerToFramebuffer(i32 clientX, i32 clientY, i32* x, i32* y);

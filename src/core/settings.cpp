@@ -53,7 +53,7 @@ const char* const kKnownKeys[] = {
     "FPS", "UPS", "SCREEN_RESOLUTION", "SCREEN_SCALE", "MOUSE_SENSITIVITY_X",
     "MOUSE_SENSITIVITY_Y", "AUDIO_FORMAT", "AUDIO_BUFFER", "AUDIO_VOLUME", "FOV",
     "TEXTURE_INTERPOLATION", "TEXTURE_DITHERING", "LIGHT_FLARES", "LIGHT_DITHERING",
-    "ENABLE_HEAD_BOBBING", "RENDER_THREADS", "RECORD_DEMO",
+    "ENABLE_HEAD_BOBBING", "RENDER_THREADS", "RECORD_DEMO", "FULLSCREEN",
 };
 
 // Values that parse but would stall or exhaust the machine count as unparsable: a rate
@@ -281,6 +281,7 @@ i32 LoadSettings(const char* fileName) {
     SetInt(&list, "LIGHT_FLARES", &s.lightFlares, d.lightFlares);
     SetInt(&list, "LIGHT_DITHERING", &s.lightDithering, d.lightDithering);
     SetInt(&list, "ENABLE_HEAD_BOBBING", &s.enableHeadBobbing, d.enableHeadBobbing);
+    SetInt(&list, "FULLSCREEN", &s.fullscreen, d.fullscreen);
     // No negative count: one per core.
     SetInt(&list, "RENDER_THREADS", &s.renderThreads, d.renderThreads, CountAccepted);
 

@@ -134,8 +134,10 @@ u64 PlatformCounterFrequency(void);
 // Window
 
 // [sdl] [headless] Creates the one game window with the given client size, centred on the
-// screen, neither resizable nor maximisable, and calls proc with WM_CREATE before
-// returning. Returns 1, or 0 (WM_CREATE returned non-zero, or the window could not be
+// screen, and calls proc with WM_CREATE before returning. [sdl] The window can be resized
+// and maximised; one larger than the screen's usable area is made smaller to fit, keeping
+// its aspect (a line on standard error says so). [win32] neither resizable nor
+// maximisable. Returns 1, or 0 (WM_CREATE returned non-zero, or the window could not be
 // made) with the reason in PlatformErrorText().
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
                          PlatformWindowProc proc);
@@ -173,6 +175,15 @@ void PlatformSetWindowTitle(const char* title);
 // [sdl] [headless] The client area size in pixels.
 void PlatformGetClientSize(i32* width, i32* height);
 
+// [sdl] [headless] [win32] Switches the window to borderless fullscreen at the desktop's size (1)
+// or back to the window as it was (0). [sdl] Alt+Enter does the same from the keyboard
+// and never reaches the window procedure. [headless] sets the flag only; [win32] does
+// nothing yet.
+void PlatformSetFullscreen(i32 fullscreen);
+
+// [sdl] [headless] [win32] 1 while the window is fullscreen, else 0.
+i32 PlatformIsFullscreen(void);
+
 // [sdl] [headless] [win32] 1 while the window is minimised (iconic), else 0. [headless]
 // returns the flag the test sets.
 i32 PlatformWindowIsMinimized(void);
@@ -183,7 +194,20 @@ void PlatformInvalidate(void);
 // [sdl] [headless] Shows the x1r5g5b5 pixels (top row first, bit 15 ignored) in the client
 // area: one-to-one when scale is exactly 1, otherwise stretched to
 // (width x scale, height x scale), each truncated, with nearest-neighbour sampling.
+// [sdl] That holds while the client area has exactly that size; at any other size (the
+// window resized, maximised or fullscreen) the picture is shown by FitPicture
+// (platform/common/pixels.h): the largest whole scale that fits, or the largest
+// aspect-keeping stretch, centred on black.
 void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale);
+
+// [sdl] [headless] [win32] The picture pixel under a client-area pixel, for a picture of
+// pictureWidth x pictureHeight presented at scale in a client area of the given size: the
+// same fit and nearest rule as [sdl] PlatformPresent (outside the picture the mapping
+// goes on, so the result may be negative or past a side). Pure arithmetic, shared by
+// every backend.
+void PlatformClientToPicture(i32 clientWidth, i32 clientHeight, i32 pictureWidth,
+                             i32 pictureHeight, f32 scale, i32 clientX, i32 clientY, i32* x,
+                             i32* y);
 
 // ---------------------------------------------------------------------------------------
 // Mouse

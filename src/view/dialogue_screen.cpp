@@ -6,7 +6,6 @@
 #include "core/clock.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
-#include "core/settings.h"
 #include "dialogue/dialogue.h"
 #include "game/state.h"
 #include "render/draw2d.h"
@@ -19,16 +18,8 @@ constexpr u16 kAnswerColour = 0x4148;
 
 i32 BarHeight(f64 share) { return (i32)((f64)FramebufferHeight * share); }
 
-// The pointer's row in framebuffer pixels: the window shows the picture stretched by
-// SCREEN_SCALE.
-i32 PointerY(void) {
-    f32 scale = Settings.screenScale;
-    if (scale > 0.0f && scale != 1.0f) {
-        f32 y = (f32)MousePosition[1] / scale;
-        return y < 0.0f ? (i32)y - 1 : (i32)y;
-    }
-    return MousePosition[1];
-}
+// The pointer's row in framebuffer pixels (the window procedure maps it there).
+i32 PointerY(void) { return MousePosition[1]; }
 
 void PickAnswerUnderPointer(i32 firstRow, i32 lineHeight) {
     ConversationState& c = Conversation;

@@ -88,7 +88,7 @@ TEST(LoadSettings, EveryKeyIsRead) {
         "FPS=30\nUPS=20\nSCREEN_RESOLUTION=800x600\nSCREEN_SCALE=1.5\n"
         "MOUSE_SENSITIVITY_X=0.5\nMOUSE_SENSITIVITY_Y=-2\nAUDIO_FORMAT=22050Hz 8bit 1ch\n"
         "AUDIO_BUFFER=4096x3\nAUDIO_VOLUME=0.25\nFOV=75.5\nTEXTURE_INTERPOLATION=1\n"
-        "TEXTURE_DITHERING=2\nLIGHT_FLARES=1\nLIGHT_DITHERING=1\nENABLE_HEAD_BOBBING=1\n");
+        "TEXTURE_DITHERING=2\nLIGHT_FLARES=1\nLIGHT_DITHERING=1\nENABLE_HEAD_BOBBING=1\nFULLSCREEN=1\n");
     EXPECT_EQ(s.fps, 30);
     EXPECT_EQ(s.ups, 20);
     EXPECT_EQ(s.screenWidth, 800);
@@ -108,6 +108,7 @@ TEST(LoadSettings, EveryKeyIsRead) {
     EXPECT_EQ(s.lightFlares, 1);
     EXPECT_EQ(s.lightDithering, 1);
     EXPECT_EQ(s.enableHeadBobbing, 1);
+    EXPECT_EQ(s.fullscreen, 1);
 }
 
 TEST(LoadSettings, SyntaxRules) {

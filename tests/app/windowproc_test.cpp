@@ -401,3 +401,25 @@ TEST_F(WindowProcTest, DestroyPostsQuitAndStopsPresentation) {
 }
 
 }  // namespace
+
+// The position is kept in Framebuffer pixels by the presentation's fit; movement is not.
+TEST_F(WindowProcTest, PointerIsMappedToTheFramebufferAtAnyWindowSize) {
+    struct { f32 scale; i32 clientWidth, clientHeight, x, y, fx, fy; } cases[] = {
+        {1.0f, 640, 480, 100, 200, 100, 200},   // as asked: one to one
+        {2.0f, 1280, 960, 201, 401, 100, 200},  // as asked at 2
+        {1.0f, 1400, 1000, 260, 420, 100, 200}, // resized: whole 2, borders 60 and 20
+        {1.0f, 1400, 1000, 10, 10, -25, -5},    // on the border: outside the picture
+        {1.0f, 320, 400, 50, 179, 101, 199},    // smaller: halved, centred vertically
+    };
+    for (auto& c : cases) {
+        Settings.screenScale = c.scale;
+        Headless.clientWidth = c.clientWidth;
+        Headless.clientHeight = c.clientHeight;
+        MouseDeltaX = MouseDeltaY = 0.0f;
+        WindowProc(WM_MOUSEMOVE, 0, Point(c.x, c.y));
+        EXPECT_EQ(MousePosition[0], c.fx) << c.clientWidth << "x" << c.clientHeight;
+        EXPECT_EQ(MousePosition[1], c.fy) << c.clientWidth << "x" << c.clientHeight;
+        EXPECT_EQ(MouseDeltaX, (f32)(c.clientWidth / 2 - c.x));
+        EXPECT_EQ(MouseDeltaY, (f32)(c.clientHeight / 2 - c.y));
+    }
+}

@@ -95,11 +95,18 @@ static int NearestSource(int d, int source, int dest) {
     return (int)(((2 * (long long)d + 1) * source) / (2 * (long long)dest));
 }
 
-static int Stretch(Display* display, Window window, int sourceWidth, int sourceHeight) {
+/* The whole window, or (w > 0) only the region at x0, y0 of w x h, where the picture is. */
+static int Stretch(Display* display, Window window, int sourceWidth, int sourceHeight, int x0, int y0,
+                   int w, int h) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return 1;
-    int w = attributes.width, h = attributes.height;
-    XImage* image = XGetImage(display, window, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    if (w <= 0) {
+        x0 = y0 = 0;
+        w = attributes.width;
+        h = attributes.height;
+    }
+    if (x0 < 0 || y0 < 0 || h <= 0 || x0 + w > attributes.width || y0 + h > attributes.height) return 1;
+    XImage* image = XGetImage(display, window, x0, y0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
     if (!image) return 1;
     // For each picture column and row, the first window column and row showing it.
     int* firstColumn = calloc((size_t)sourceWidth, sizeof(int));
@@ -224,9 +231,9 @@ static int CursorShown(Display* display) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "pixels") == 0 && argc != 4) ||
-        (strcmp(argv[1], "stretch") == 0 && argc != 5) || (strcmp(argv[1], "ppm") == 0 && argc != 4) ||
+        (strcmp(argv[1], "stretch") == 0 && argc != 5 && argc != 9) || (strcmp(argv[1], "ppm") == 0 && argc != 4) ||
         (strcmp(argv[1], "count") == 0 && argc != 8)) {
-        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H | ppm WINDOW-ID FILE | "
+        fprintf(stderr, "usage: %s close WINDOW-ID | pixels WINDOW-ID N | stretch WINDOW-ID W H [X Y RW RH] | ppm WINDOW-ID FILE | "
                 "count WINDOW-ID X Y W H RRGGBB | named NAME | cursor 0\n",
                 argv[0]);
         return 2;
@@ -252,7 +259,11 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "pixels") == 0) result = Pixels(display, window, atoi(argv[3]) > 0 ? atoi(argv[3]) : 1);
     if (strcmp(argv[1], "stretch") == 0) {
         int sw = atoi(argv[3]), sh = atoi(argv[4]);
-        result = sw > 0 && sh > 0 ? Stretch(display, window, sw, sh) : 2;
+        int region = argc == 9;
+        result = sw > 0 && sh > 0 ? Stretch(display, window, sw, sh, region ? atoi(argv[5]) : 0,
+                                            region ? atoi(argv[6]) : 0, region ? atoi(argv[7]) : 0,
+                                            region ? atoi(argv[8]) : 0)
+                                  : 2;
     }
     if (strcmp(argv[1], "ppm") == 0) result = Ppm(display, window, argv[3]);
     if (strcmp(argv[1], "count") == 0)

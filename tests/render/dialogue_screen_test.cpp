@@ -221,7 +221,7 @@ TEST_F(DialogueScreen, AnswerRowsAndThePointer) {
 TEST_F(DialogueScreen, ThePointerIsMeasuredInPicturePixels) {
     Show(640, 517, 14, kThreeAnswers, 1.0f);
     Settings.screenScale = 2.0f;
-    MousePosition[1] = 2 * 450;  // row 449 + 1 of the picture
+    MousePosition[1] = 450;  // already in picture pixels, whatever the scale
     MouseDeltaY = -1.0f;
     DrawDialogueScreen();
     EXPECT_EQ(Conversation.selected, 2);

@@ -1,6 +1,8 @@
 // x1r5g5b5 to x8r8g8b8 conversion, and the nearest-pixel stretch.
 #include "platform/common/pixels.h"
 
+#include "platform/platform.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -96,4 +98,57 @@ void FreeStretchScratch(StretchScratch* scratch) {
     free(scratch->columns);
     free(scratch->row);
     memset(scratch, 0, sizeof(*scratch));
+}
+
+void ScaledPictureSize(i32 width, i32 height, f32 scale, i32* destWidth, i32* destHeight) {
+    *destWidth = width;
+    *destHeight = height;
+    if (scale != 1.0f) {
+        *destWidth = (i32)((f32)width * scale);
+        *destHeight = (i32)((f32)height * scale);
+    }
+}
+
+PictureRect FitPicture(i32 windowWidth, i32 windowHeight, i32 pictureWidth, i32 pictureHeight,
+                       f32 scale) {
+    i32 ww = windowWidth < 1 ? 1 : windowWidth, wh = windowHeight < 1 ? 1 : windowHeight;
+    i32 pw = pictureWidth < 1 ? 1 : pictureWidth, ph = pictureHeight < 1 ? 1 : pictureHeight;
+    PictureRect r = {0, 0, 0, 0};
+    ScaledPictureSize(pw, ph, scale, &r.width, &r.height);
+    if (r.width == ww && r.height == wh) return r;
+    i32 whole = ww / pw < wh / ph ? ww / pw : wh / ph;
+    if (whole >= 1) {
+        r.width = pw * whole;
+        r.height = ph * whole;
+    } else if ((i64)ww * ph <= (i64)wh * pw) {
+        // Narrower than the picture's aspect: the width decides.
+        r.width = ww;
+        r.height = (i32)((i64)ph * ww / pw);
+    } else {
+        r.height = wh;
+        r.width = (i32)((i64)pw * wh / ph);
+    }
+    if (r.width < 1) r.width = 1;
+    if (r.height < 1) r.height = 1;
+    r.x = (ww - r.width) / 2;
+    r.y = (wh - r.height) / 2;
+    return r;
+}
+
+// Floor of a / b for b > 0.
+static i64 FloorDiv(i64 a, i64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+void WindowToPicture(const PictureRect* rect, i32 pictureWidth, i32 pictureHeight, i32 windowX,
+                     i32 windowY, i32* pictureX, i32* pictureY) {
+    i64 w = rect->width < 1 ? 1 : rect->width, h = rect->height < 1 ? 1 : rect->height;
+    i64 dx = (i64)windowX - rect->x, dy = (i64)windowY - rect->y;
+    *pictureX = (i32)FloorDiv((2 * dx + 1) * pictureWidth, 2 * w);
+    *pictureY = (i32)FloorDiv((2 * dy + 1) * pictureHeight, 2 * h);
+}
+
+void PlatformClientToPicture(i32 clientWidth, i32 clientHeight, i32 pictureWidth,
+                             i32 pictureHeight, f32 scale, i32 clientX, i32 clientY, i32* x,
+                             i32* y) {
+    PictureRect shown = FitPicture(clientWidth, clientHeight, pictureWidth, pictureHeight, scale);
+    WindowToPicture(&shown, pictureWidth, pictureHeight, clientX, clientY, x, y);
 }

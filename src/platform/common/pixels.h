@@ -43,3 +43,27 @@ i32 ConvertStretched(StretchScratch* scratch, const u16* source,
 
 // Frees the scratch and zero-fills it.
 void FreeStretchScratch(StretchScratch* scratch);
+
+// Where the picture goes in the window: its top-left corner and its size there.
+struct PictureRect {
+    i32 x;
+    i32 y;
+    i32 width;
+    i32 height;
+};
+
+// The size the game asks for at a scale: one-to-one at exactly 1, otherwise each side
+// times the scale, truncated.
+void ScaledPictureSize(i32 width, i32 height, f32 scale, i32* destWidth, i32* destHeight);
+
+// Fits a pictureWidth x pictureHeight picture into a window. A window of exactly the
+// size asked for at scale shows it as asked, at the top left. Any other size shows it at
+// the largest whole scale that fits, centred; a window smaller than the picture shows
+// the largest stretch that keeps its aspect, centred. Sides below one count as one.
+PictureRect FitPicture(i32 windowWidth, i32 windowHeight, i32 pictureWidth, i32 pictureHeight,
+                       f32 scale);
+
+// The picture pixel under a window pixel, by the same nearest rule the stretch uses;
+// outside the picture the same rule goes on (negative, or past the picture's side).
+void WindowToPicture(const PictureRect* rect, i32 pictureWidth, i32 pictureHeight, i32 windowX,
+                     i32 windowY, i32* pictureX, i32* pictureY);

@@ -27,6 +27,7 @@ struct HeadlessRecord {
     i32 titleChanges;
     // Test sets: the window is minimised (PlatformWindowIsMinimized).
     i32 minimized;
+    i32 fullscreen;  // PlatformSetFullscreen's last value
 
     // Message queue: input pushed by the test, then WM_QUIT, then WM_PAINT.
     MessageQueue messages;

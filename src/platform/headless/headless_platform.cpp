@@ -149,6 +149,10 @@ void PlatformGetClientSize(i32* width, i32* height) {
 
 i32 PlatformWindowIsMinimized(void) { return Headless.windowExists && Headless.minimized; }
 
+void PlatformSetFullscreen(i32 fullscreen) { Headless.fullscreen = fullscreen != 0; }
+
+i32 PlatformIsFullscreen(void) { return Headless.windowExists && Headless.fullscreen; }
+
 void PlatformInvalidate(void) {
     Headless.invalidations++;
     if (Headless.windowExists) Headless.messages.paintPending = 1;

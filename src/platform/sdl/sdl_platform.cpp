@@ -169,13 +169,44 @@ u64 PlatformCounterFrequency(void) { return SDL_GetPerformanceFrequency(); }
 
 // --- window -----------------------------------------------------------------------
 
+// Set when the window is shown, until its first exposure.
+static i32 gFitToFramePending;
+
 static void DestroySdlWindow(void) {
+    gFitToFramePending = 0;
     SdlPresentClose();
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = NULL;
     gMessages.paintPending = 0;
     gGrabMode = 0;
 }
+
+// A window larger than the screen's usable area (less panels and docks, and less the
+// window manager's frame once it is known) could not be seen whole: it is made smaller,
+// keeping its aspect, and the presentation stretches. 1 when the size changed.
+static i32 FitUsableArea(i32* width, i32* height, i32 frameWidth, i32 frameHeight) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
+    i32 roomWidth = usable.w - frameWidth, roomHeight = usable.h - frameHeight;
+    if (roomWidth < 1 || roomHeight < 1) return 0;
+    if (*width <= roomWidth && *height <= roomHeight) return 0;
+    if ((i64)roomWidth * *height <= (i64)roomHeight * *width) {
+        *height = (i32)((i64)*height * roomWidth / *width);
+        *width = roomWidth;
+    } else {
+        *width = (i32)((i64)*width * roomHeight / *height);
+        *height = roomHeight;
+    }
+    if (*width < 1) *width = 1;
+    if (*height < 1) *height = 1;
+    return 1;
+}
+
+// The client size asked for, when it had to be made smaller (0 x 0: it was not).
+static i32 gAskedWidth;
+static i32 gAskedHeight;
+static i32 gMadeWidth;  // the size it was then made
+static i32 gMadeHeight;
 
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
                          PlatformWindowProc proc) {
@@ -196,8 +227,16 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
         }
         return 1;
     }
+    gAskedWidth = gAskedHeight = 0;
+    i32 askedWidth = clientWidth, askedHeight = clientHeight;
+    if (FitUsableArea(&clientWidth, &clientHeight, 0, 0)) {
+        gAskedWidth = askedWidth;
+        gAskedHeight = askedHeight;
+    }
+    gMadeWidth = clientWidth;
+    gMadeHeight = clientHeight;
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                               clientHeight, SDL_WINDOW_HIDDEN);
+                               clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!gWindow) {
         SetError("SDL_CreateWindow failed", 1);
         return 0;
@@ -217,10 +256,34 @@ i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
     return 1;
 }
 
+// The frame is known only once the window manager has put the window on the screen (its
+// first exposure); then the whole window, frame and all, must fit.
+static void FitToFrame(void) {
+    if (!gFitToFramePending || !gWindow) return;
+    gFitToFramePending = 0;
+    i32 width = gMadeWidth, height = gMadeHeight, top = 0, left = 0, bottom = 0, right = 0;
+    i32 asked[2] = {gAskedWidth ? gAskedWidth : width, gAskedHeight ? gAskedHeight : height};
+    if (!PlatformIsFullscreen() && SDL_GetWindowBordersSize(gWindow, &top, &left, &bottom, &right) == 0 &&
+        FitUsableArea(&width, &height, left + right, top + bottom)) {
+        SDL_SetWindowSize(gWindow, width, height);
+        SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        gAskedWidth = asked[0];
+        gAskedHeight = asked[1];
+    }
+    if (gAskedWidth) {
+        char line[160];
+        int n = snprintf(line, sizeof line, "The window of %dx%d does not fit the screen; made %dx%d.\n",
+                         gAskedWidth, gAskedHeight, width, height);
+        if (n > 0) PlatformWriteStderr(line, n < (int)sizeof line ? n : (int)sizeof line - 1);
+    }
+}
+
 void PlatformShowWindow(void) {
     if (!WindowExists()) return;
-    if (gWindow) SDL_ShowWindow(gWindow);
     gMessages.paintPending = 1;
+    if (!gWindow) return;
+    SDL_ShowWindow(gWindow);
+    gFitToFramePending = 1;
 }
 
 void PlatformDestroyWindow(void) {
@@ -255,7 +318,28 @@ static i64 CurrentPointParam(void) {
     return PointParam(x, y);
 }
 
+// Alt+Enter switches between the window and the desktop-sized borderless one; the Enter
+// of it is the backend's, so a conversation never takes it for an answer. Its key-up
+// goes too, and so do its repeats.
+static i32 gAltEnterHeld;
+
+static i32 TakeAltEnter(const SDL_KeyboardEvent* key, i32 down) {
+    SDL_Scancode code = key->keysym.scancode;
+    if (code != SDL_SCANCODE_RETURN && code != SDL_SCANCODE_KP_ENTER) return 0;
+    if (!down) {
+        i32 taken = gAltEnterHeld;
+        gAltEnterHeld = 0;
+        return taken;
+    }
+    if (gAltEnterHeld) return 1;
+    if (!(key->keysym.mod & KMOD_ALT) || key->repeat) return 0;
+    gAltEnterHeld = 1;
+    PlatformSetFullscreen(!PlatformIsFullscreen());
+    return 1;
+}
+
 static void TranslateKey(const SDL_KeyboardEvent* key, i32 down) {
+    if (TakeAltEnter(key, down)) return;
     i32 side = 0;
     u8 vk = VirtualKeyFromScancode(key->keysym.scancode, &side);
     PlatformMessage message;
@@ -303,7 +387,10 @@ static void TranslateEvent(const SDL_Event* event) {
     }
     case SDL_WINDOWEVENT:
         if (event->window.event == SDL_WINDOWEVENT_CLOSE) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
-        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) gMessages.paintPending = 1;
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED) FitToFrame();
+        if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            gMessages.paintPending = 1;
         // Focus and minimise come as Windows reports them, so the window procedure's one
         // rule for a lost focus covers both backends.
         if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue(WM_KILLFOCUS, 0, 0);
@@ -373,6 +460,19 @@ void PlatformGetClientSize(i32* width, i32* height) {
     *width = gMemoryWindow ? gMemoryWidth : 0;
     *height = gMemoryWindow ? gMemoryHeight : 0;
     if (gWindow) SDL_GetWindowSize(gWindow, width, height);
+}
+
+void PlatformSetFullscreen(i32 fullscreen) {
+    if (!gWindow) return;
+    // SDL keeps the window's own size and place and gives them back on the way out.
+    if (SDL_SetWindowFullscreen(gWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        SetError("the window could not change its mode", 1);
+    gMessages.paintPending = 1;
+}
+
+i32 PlatformIsFullscreen(void) {
+    if (!gWindow) return 0;
+    return (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 i32 PlatformWindowIsMinimized(void) {

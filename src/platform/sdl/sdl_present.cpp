@@ -101,40 +101,30 @@ void SdlPresentClose(void) {
     gDescription[0] = 0;
 }
 
-// The destination size: one-to-one at exactly 1, otherwise each side times the scale,
-// truncated.
-static void ScaledSize(i32 width, i32 height, f32 scale, i32* destWidth, i32* destHeight) {
-    *destWidth = width;
-    *destHeight = height;
-    if (scale != 1.0f) {
-        *destWidth = (i32)((f32)width * scale);
-        *destHeight = (i32)((f32)height * scale);
-    }
-}
-
-// Anything of the surface right of or below the picture is black.
-static void ClearOutside(SDL_Surface* surface, i32 width, i32 height) {
-    if (width < surface->w) {
-        SDL_Rect right = {width, 0, surface->w - width, surface->h};
-        SDL_FillRect(surface, &right, 0);
-    }
-    if (height < surface->h) {
-        SDL_Rect below = {0, height, width < surface->w ? width : surface->w, surface->h - height};
-        SDL_FillRect(surface, &below, 0);
-    }
+// Everything of the surface around the picture is black.
+static void ClearOutside(SDL_Surface* surface, const PictureRect* r) {
+    i32 right = r->x + r->width, below = r->y + r->height;
+    SDL_Rect bands[4] = {
+        {0, 0, surface->w, r->y},
+        {0, below, surface->w, surface->h - below},
+        {0, r->y, r->x, r->height},
+        {right, r->y, surface->w - right, r->height},
+    };
+    for (const SDL_Rect& band : bands)
+        if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, 0);
 }
 
 static void PresentToSurface(const u16* pixels, i32 width, i32 height, f32 scale) {
     SDL_Surface* surface = SDL_GetWindowSurface(gWindow);
     if (!surface) return;
-    i32 destWidth = 0, destHeight = 0;
-    ScaledSize(width, height, scale, &destWidth, &destHeight);
+    PictureRect r = FitPicture(surface->w, surface->h, width, height, scale);
     u32 format = surface->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         // Only the part that fits the surface is written; the stretch keeps its geometry.
-        StretchTarget target = {(u32*)surface->pixels, surface->pitch, destWidth, destHeight,
-                                surface->w, surface->h,
+        u8* corner = (u8*)surface->pixels + (size_t)r.y * (size_t)surface->pitch + (size_t)r.x * 4;
+        StretchTarget target = {(u32*)corner, surface->pitch, r.width, r.height,
+                                surface->w - r.x, surface->h - r.y,
                                 format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u};
         ConvertStretched(&gScratch, pixels, width, height, &target);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -143,14 +133,14 @@ static void PresentToSurface(const u16* pixels, i32 width, i32 height, f32 scale
         SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
             (void*)pixels, width, height, 16, width * (i32)sizeof(u16), SDL_PIXELFORMAT_XRGB1555);
         if (!frame) return;
-        SDL_Rect destination = {0, 0, destWidth, destHeight};
-        if (destWidth == width && destHeight == height)
+        SDL_Rect destination = {r.x, r.y, r.width, r.height};
+        if (r.width == width && r.height == height)
             SDL_BlitSurface(frame, NULL, surface, &destination);
         else
             SDL_BlitScaled(frame, NULL, surface, &destination);
         SDL_FreeSurface(frame);
     }
-    ClearOutside(surface, destWidth, destHeight);
+    ClearOutside(surface, &r);
     SDL_UpdateWindowSurface(gWindow);
 }
 
@@ -175,8 +165,10 @@ static void PresentWithRenderer(const u16* pixels, i32 width, i32 height, f32 sc
     StretchTarget texture = {(u32*)target, pitch, width, height, width, height, 0};
     ConvertStretched(&gScratch, pixels, width, height, &texture);
     SDL_UnlockTexture(gTexture);
-    SDL_Rect destination = {0, 0, 0, 0};
-    ScaledSize(width, height, scale, &destination.w, &destination.h);
+    i32 outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(gRenderer, &outputWidth, &outputHeight);
+    PictureRect r = FitPicture(outputWidth, outputHeight, width, height, scale);
+    SDL_Rect destination = {r.x, r.y, r.width, r.height};
     SDL_RenderClear(gRenderer);
     SDL_RenderCopy(gRenderer, gTexture, NULL, &destination);
     SDL_RenderPresent(gRenderer);

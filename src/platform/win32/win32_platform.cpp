@@ -231,6 +231,11 @@ void PlatformGetClientSize(i32* width, i32* height) {
 
 i32 PlatformWindowIsMinimized(void) { return gWindow && !gHeadless && IsIconic(gWindow); }
 
+// The window keeps its one mode here for now.
+void PlatformSetFullscreen(i32 fullscreen) { (void)fullscreen; }
+
+i32 PlatformIsFullscreen(void) { return 0; }
+
 void PlatformInvalidate(void) {
     if (gWindow) InvalidateRect(gWindow, 0, FALSE);
 }
