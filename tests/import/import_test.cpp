@@ -33,6 +33,7 @@ const std::string kSamples = "/usr/share/assimp/models/glTF2/";
 class Import : public ::testing::Test {
   protected:
     fs::path previous, root;
+    i32 firstTexture = 0, firstModel = 0;  // the records the test itself loads start here
     void SetUp() override {
         if (!fs::exists(kSamples + "BoxTextured-glTF/BoxTextured.gltf"))
             GTEST_SKIP() << "assimp-testmodels is not installed";
@@ -41,8 +42,14 @@ class Import : public ::testing::Test {
         ASSERT_FALSE(root.empty());
         fs::current_path(root);
         UseScreen(320, 240);
+        firstTexture = Textures.count;
+        firstModel = Models.count;
     }
     void TearDown() override {
+        // What the imported files loaded goes with the test (the next set-up forgets the
+        // tables without freeing them).
+        for (i32 i = firstTexture; i < Textures.count; i++) FreeTexturePixels(&Textures.records[i]);
+        for (i32 i = firstModel; i < Models.count; i++) FreeModel(&Models.records[i]);
         RestoreDefaults();
         if (root.empty()) return;
         fs::current_path(previous);
