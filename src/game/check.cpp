@@ -99,24 +99,6 @@ void SceneElementDone(const XmlElement* element, i32 ok, void* context) {
             "not accepted (a number that does not parse, an unknown item or a bad BSP node)");
 }
 
-// The same names in the same order as a start loads them.
-const char* const kMaterialNames[6] = {"stone", "ground", "wood", "metal", "carpet", "ceramic"};
-
-void NamedSoundName(i32 index, char* name, i32 capacity) {
-    static const char* const kDoors[4] = {"door_opening.wav", "door_closing.wav",
-                                          "door_locked.wav", "door_unlock.wav"};
-    static const char* const kPlayer[3] = {"pl_hurt01.wav", "pl_death01.wav", "pl_mantle01.wav"};
-    if (index < 4)
-        FormatBounded(name, capacity, "%s", kDoors[index]);
-    else if (index < 28)
-        FormatBounded(name, capacity, "pl_step_%s%02d.wav", kMaterialNames[(index - 4) / 4],
-                      (index - 4) % 4 + 1);
-    else if (index < 34)
-        FormatBounded(name, capacity, "pl_land_%s01.wav", kMaterialNames[index - 28]);
-    else
-        FormatBounded(name, capacity, "%s", kPlayer[index - 34]);
-}
-
 void CheckFonts(Checker* c) {
     static const char* const kFonts[2] = {"font_system.fnt", "font_dialogue.fnt"};
     for (const char* name : kFonts) {
@@ -147,9 +129,9 @@ void CheckBuiltInTextures(Checker* c) {
 }
 
 void CheckNamedSounds(Checker* c) {
-    for (i32 i = 0; i < 37; i++) {
+    for (i32 i = 0; i < kBuiltInSoundCount; i++) {
         char name[64], path[kPathCapacity];
-        NamedSoundName(i, name, sizeof name);
+        BuiltInSoundName(i, name, sizeof name);
         BuildDataPath(path, "sounds", name);
         EndStep(c, path, LoadSound(name) >= 0, "cannot be read");
     }

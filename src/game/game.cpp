@@ -32,33 +32,43 @@
 
 static const char* const kMaterialNames[6] = {"stone", "ground", "wood", "metal", "carpet", "ceramic"};
 
-static i32 LoadNamedSound(ResourceHandle* slot, const char* name) {
-    *slot = LoadSound(name);
-    return *slot != -1;
+// The built-in sounds in their fixed order: doors, footsteps by material and variant,
+// landings by material, then hurt, death and mantling.
+void BuiltInSoundName(i32 index, char* name, i32 capacity) {
+    static const char* const kDoors[4] = {"door_opening.wav", "door_closing.wav", "door_locked.wav",
+                                          "door_unlock.wav"};
+    static const char* const kPlayer[3] = {"pl_hurt01.wav", "pl_death01.wav", "pl_mantle01.wav"};
+    if (index < 4)
+        FormatBounded(name, capacity, "%s", kDoors[index]);
+    else if (index < 28)
+        FormatBounded(name, capacity, "pl_step_%s%02d.wav", kMaterialNames[(index - 4) / 4], (index - 4) % 4 + 1);
+    else if (index < 34)
+        FormatBounded(name, capacity, "pl_land_%s01.wav", kMaterialNames[index - 28]);
+    else
+        FormatBounded(name, capacity, "%s", kPlayer[index - 34]);
 }
 
-// The 37 built-in sounds in their fixed order: doors, footsteps by material and variant,
-// landings by material, then hurt, death and mantling.
+// Where built-in sound index goes in NamedSounds, in the order of BuiltInSoundName.
+static ResourceHandle* BuiltInSoundSlot(i32 index) {
+    NamedSoundTable& s = NamedSounds;
+    ResourceHandle* doors[4] = {&s.doorOpening, &s.doorClosing, &s.doorLocked, &s.doorUnlock};
+    ResourceHandle* player[3] = {&s.hurt, &s.death, &s.mantle};
+    if (index < 4) return doors[index];
+    if (index < 28) return &s.steps[(index - 4) / 4][(index - 4) % 4];
+    if (index < 34) return &s.land[index - 28];
+    return player[index - 34];
+}
+
+// Stops at the first that cannot be loaded, as every start-up step does.
 static i32 LoadNamedSounds(void) {
-    if (!LoadNamedSound(&NamedSounds.doorOpening, "door_opening.wav") ||
-        !LoadNamedSound(&NamedSounds.doorClosing, "door_closing.wav") ||
-        !LoadNamedSound(&NamedSounds.doorLocked, "door_locked.wav") ||
-        !LoadNamedSound(&NamedSounds.doorUnlock, "door_unlock.wav"))
-        return 0;
-    char name[64];
-    for (i32 m = 0; m < 6; m++) {
-        for (i32 v = 0; v < 4; v++) {
-            FormatBounded(name, sizeof name, "pl_step_%s%02d.wav", kMaterialNames[m], v + 1);
-            if (!LoadNamedSound(&NamedSounds.steps[m][v], name)) return 0;
-        }
+    for (i32 i = 0; i < kBuiltInSoundCount; i++) {
+        char name[64];
+        BuiltInSoundName(i, name, sizeof name);
+        ResourceHandle* slot = BuiltInSoundSlot(i);
+        *slot = LoadSound(name);
+        if (*slot == -1) return 0;
     }
-    for (i32 m = 0; m < 6; m++) {
-        FormatBounded(name, sizeof name, "pl_land_%s01.wav", kMaterialNames[m]);
-        if (!LoadNamedSound(&NamedSounds.land[m], name)) return 0;
-    }
-    return LoadNamedSound(&NamedSounds.hurt, "pl_hurt01.wav") &&
-           LoadNamedSound(&NamedSounds.death, "pl_death01.wav") &&
-           LoadNamedSound(&NamedSounds.mantle, "pl_mantle01.wav");
+    return 1;
 }
 
 // Texture 0: the magenta and black checkerboard that stands in for anything missing.

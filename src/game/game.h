@@ -34,6 +34,10 @@ i32 GameStartup(void);
 typedef void (*CheckReportFn)(const char* line, void* context);
 i32 CheckData(const char* directory, CheckReportFn report, void* context);
 
+// The built-in sounds a start loads, in their order (the checker loads the same).
+constexpr i32 kBuiltInSoundCount = 37;
+void BuiltInSoundName(i32 index, char* name, i32 capacity);
+
 // --check-data: CheckData on the default settings, each line on standard output followed,
 // when there were problems, by "<n> problem(s) in <directory>". Prints nothing when clean.
 // The exit code: 0 clean, 1 otherwise. (The loaders also write their own messages to
