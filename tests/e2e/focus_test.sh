@@ -12,22 +12,14 @@ XTOOL=${3:-}
 e2e_require "$XTOOL" "$RUN_DIR" Xvfb xdotool openbox xmessage xwininfo xprop cmp
 e2e_start_x || exit 1
 
-WM_PID=
 OTHER_PID=
 focus_cleanup() {
     if [ -n "$OTHER_PID" ]; then kill "$OTHER_PID" 2>/dev/null; wait "$OTHER_PID" 2>/dev/null; fi
-    if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null; wait "$WM_PID" 2>/dev/null; fi
     e2e_cleanup
 }
 trap focus_cleanup EXIT
 
-openbox >"$E2E_WORK/openbox.log" 2>&1 &
-WM_PID=$!
-# The window manager is up once it has claimed the screen.
-for _ in $(seq 50); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-    sleep 0.1
-done
+e2e_start_window_manager
 
 shot() { "$XTOOL" ppm "$WINDOW" "$1" >/dev/null; }
 

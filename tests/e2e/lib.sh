@@ -6,9 +6,13 @@ E2E_XVFB_PID=
 E2E_GAME_PID=
 E2E_GAME_DIR=
 
+E2E_WM_PID=
+E2E_PULSE_PID=
 e2e_cleanup() {
     # Whatever state the game was left in, it goes.
     if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then kill -KILL "$E2E_GAME_PID"; fi
+    if [ -n "$E2E_PULSE_PID" ]; then kill "$E2E_PULSE_PID" 2>/dev/null; wait "$E2E_PULSE_PID" 2>/dev/null; fi
+    if [ -n "$E2E_WM_PID" ]; then kill "$E2E_WM_PID" 2>/dev/null; wait "$E2E_WM_PID" 2>/dev/null; fi
     if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null; wait "$E2E_XVFB_PID" 2>/dev/null; fi
     rm -rf "$E2E_WORK"
 }
@@ -142,4 +146,31 @@ e2e_wait_exit() {
     done
     echo "FAIL: the game did not end"
     return 1
+}
+
+# e2e_start_window_manager: openbox on the private display, up once it has claimed the
+# screen; e2e_cleanup ends it.
+e2e_start_window_manager() {
+    openbox >"$E2E_WORK/openbox.log" 2>&1 &
+    E2E_WM_PID=$!
+    for _ in $(seq 50); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+        sleep 0.1
+    done
+}
+
+# e2e_start_null_sink: a PulseAudio server of our own whose default sink is the null sink
+# gw_null (its monitor can be recorded); e2e_cleanup ends it. 1 when it does not start.
+e2e_start_null_sink() {
+    PULSE_DIR=$E2E_WORK/pulse
+    mkdir -m 700 "$PULSE_DIR"
+    export XDG_RUNTIME_DIR=$PULSE_DIR PULSE_RUNTIME_PATH=$PULSE_DIR PULSE_SERVER=unix:$PULSE_DIR/native
+    HOME=$PULSE_DIR pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --load="module-null-sink sink_name=gw_null" \
+        --load="module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
+        >"$E2E_WORK/pulse.log" 2>&1 &
+    E2E_PULSE_PID=$!
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || { echo "FAIL: PulseAudio did not start"; cat "$E2E_WORK/pulse.log"; return 1; }
+    pactl set-default-sink gw_null
 }

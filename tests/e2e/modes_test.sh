@@ -13,25 +13,7 @@ e2e_require "$XTOOL" "$RUN_DIR" Xvfb xdotool openbox xprop xwininfo
 if [ ! -x "$XTOOL" ]; then echo "SKIP: no X helper"; exit 77; fi
 e2e_start_x || exit 1
 
-WM_PID=
-modes_cleanup() {
-    if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null; wait "$WM_PID" 2>/dev/null; fi
-    e2e_cleanup
-}
-trap modes_cleanup EXIT
-
-openbox >"$E2E_WORK/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 50); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-    sleep 0.1
-done
-
-failures=0
-check() {
-    local what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+e2e_start_window_manager
 
 client_size() { xwininfo -id "$1" | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w "x" h }'; }
 

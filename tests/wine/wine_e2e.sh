@@ -16,10 +16,8 @@ for tool in wine Xvfb xdotool pulseaudio pactl parec sox; do
 done
 . "$(dirname "$0")/../e2e/lib.sh"
 export WINEDEBUG=-all
-PULSE_PID=
 wine_cleanup() {
     wineserver -k 2>/dev/null
-    if [ -n "$PULSE_PID" ]; then kill "$PULSE_PID" 2>/dev/null; wait "$PULSE_PID" 2>/dev/null; fi
     e2e_cleanup
 }
 trap wine_cleanup EXIT
@@ -30,17 +28,7 @@ wineserver -w 2>/dev/null
 e2e_start_x || exit 1
 
 # A sound server of our own: a null sink whose monitor we can record.
-PULSE_DIR=$E2E_WORK/pulse
-mkdir -m 700 "$PULSE_DIR"
-export XDG_RUNTIME_DIR=$PULSE_DIR PULSE_RUNTIME_PATH=$PULSE_DIR PULSE_SERVER=unix:$PULSE_DIR/native
-HOME=$PULSE_DIR pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --load="module-null-sink sink_name=gw_null" \
-    --load="module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
-    >"$E2E_WORK/pulse.log" 2>&1 &
-PULSE_PID=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "FAIL: PulseAudio did not start"; cat "$E2E_WORK/pulse.log"; exit 1; }
-pactl set-default-sink gw_null
+e2e_start_null_sink || exit 1
 
 failures=0
 check() {  # check NAME COMMAND...: runs one step, counts and reports a failure

@@ -13,14 +13,10 @@ for tool in wine Xvfb xdotool openbox xmessage xwininfo xprop cmp pulseaudio pac
 done
 . "$(dirname "$0")/../e2e/lib.sh"
 export WINEDEBUG=-all
-WM_PID=
 OTHER_PID=
-PULSE_PID=
 focus_cleanup() {
     wineserver -k 2>/dev/null
-    if [ -n "$PULSE_PID" ]; then kill "$PULSE_PID" 2>/dev/null; wait "$PULSE_PID" 2>/dev/null; fi
     if [ -n "$OTHER_PID" ]; then kill "$OTHER_PID" 2>/dev/null; wait "$OTHER_PID" 2>/dev/null; fi
-    if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null; wait "$WM_PID" 2>/dev/null; fi
     e2e_cleanup
 }
 trap focus_cleanup EXIT
@@ -32,29 +28,9 @@ e2e_start_x || exit 1
 "$XTOOL" cursor 0 >/dev/null 2>&1
 if [ $? -eq 2 ]; then echo "SKIP: the X helper was built without XFixes"; exit 77; fi
 # The game needs a sound device: a sound server of our own with a null sink.
-PULSE_DIR=$E2E_WORK/pulse
-mkdir -m 700 "$PULSE_DIR"
-export XDG_RUNTIME_DIR=$PULSE_DIR PULSE_RUNTIME_PATH=$PULSE_DIR PULSE_SERVER=unix:$PULSE_DIR/native
-HOME=$PULSE_DIR pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --load="module-null-sink sink_name=gw_null" \
-    --load="module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
-    >"$E2E_WORK/pulse.log" 2>&1 &
-PULSE_PID=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "FAIL: PulseAudio did not start"; cat "$E2E_WORK/pulse.log"; exit 1; }
-pactl set-default-sink gw_null
-openbox >"$E2E_WORK/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 50); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-    sleep 0.1
-done
+e2e_start_null_sink || exit 1
+e2e_start_window_manager
 
-failures=0
-check() {
-    local name=$1; shift
-    if "$@"; then echo "ok: $name"; else echo "FAILED: $name"; failures=$((failures + 1)); fi
-}
 
 shot() { "$XTOOL" ppm "$WINDOW" "$1" >/dev/null; }
 pointer() { xdotool getmouselocation | sed -n 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p'; }
