@@ -59,6 +59,15 @@ struct OutModel {
     std::map<i32, std::vector<std::array<i32, 3>>> drawn;      // by material (-1 none)
     std::map<std::string, std::vector<std::array<i32, 3>>> solid;  // by ground material
     std::vector<std::array<i32, 3>> occluding;
+    // Primitives over the same points (accessor and transform) share them, so that the
+    // normals are those of the whole surface, as the file has it.
+    struct Shared {
+        i32 position, uv;
+        std::array<double, 16> matrix;
+        std::array<double, 6> mapping;
+        i32 first;
+    };
+    std::vector<Shared> shared;
 };
 
 // What the material of a drawn triangle becomes: a texture name and its pixels.
@@ -495,6 +504,24 @@ std::string TextureFor(Importer* im, i32 material) {
         tex.rgba[p] = (u8)std::lround(tex.rgba[p] * factor[p % 4]);
     std::string name = im->base + "_" + stem;
     if (name.compare(0, 4, "env_") == 0) name = "t_" + name;  // a leading env_ would ask for an environment map
+    // A level may name the game's texture file itself, flags and all.
+    if (material >= 0 && m.materials[material].extras.Has("texture")) {
+        const tinygltf::Value& v = m.materials[material].extras.Get("texture");
+        std::string given = v.IsString() ? v.Get<std::string>() : "";
+        bool fits = given.size() > 4 && given.size() < 60 && EndsWith(given, ".png");
+        for (char c : given)
+            fits = fits && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '@' || c == '.');
+        if (!fits) im->Warn(MaterialLabel(m, material), "extras.texture is not a texture file name; left out");
+        bool taken = false;
+        for (const auto& kv : im->textureOfMaterial) taken = taken || kv.second == given;
+        if (fits) {
+            im->textureOfMaterial[material] = given;
+            if (taken) return given;  // materials naming one texture share it
+            tex.name = given;
+            im->textures.push_back(tex);
+            return tex.name;
+        }
+    }
     std::string candidate = name;
     for (i32 n = 2;; n++) {
         bool taken = false;
@@ -585,7 +612,20 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
     bool mirror = Determinant3(world) < 0;
     i32 first = (i32)out->points.size();
     f32 s = im->options->scale;
-    for (size_t i = 0; i < count; i++) {
+    i32 uvAccessor = uv.empty() ? -1 : prim.attributes.find(Format("TEXCOORD_%d", map.set))->second;
+    std::array<double, 6> mapping = {map.m[0], map.m[1], map.m[2], map.m[3], map.m[4], map.m[5]};
+    if (map.mirrorU) mapping[0] += 100;
+    if (map.mirrorV) mapping[3] += 100;
+    bool reuse = false;
+    for (const OutModel::Shared& sh : out->shared)
+        if (sh.position == posIt->second && sh.matrix == world &&
+            (role.kind != 0 || (sh.uv == uvAccessor && sh.mapping == mapping))) {
+            first = sh.first;
+            reuse = true;
+            break;
+        }
+    if (!reuse) out->shared.push_back(OutModel::Shared{posIt->second, uvAccessor, world, mapping, first});
+    for (size_t i = 0; i < count && !reuse; i++) {
         double x = pos[i * 3], y = pos[i * 3 + 1], z = pos[i * 3 + 2];
         double wx = world[0] * x + world[4] * y + world[8] * z + world[12];
         double wy = world[1] * x + world[5] * y + world[9] * z + world[13];
@@ -604,7 +644,7 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
         }
         out->uvs.push_back({(f32)u, (f32)v});
     }
-    im->pointTotal += count;
+    if (!reuse) im->pointTotal += count;
     std::vector<std::array<i32, 3>>* target =
         role.kind == 1 ? &out->solid[role.material] : role.kind == 2 ? &out->occluding : &out->drawn[prim.material];
     if (role.kind == 0) TextureFor(im, prim.material);
@@ -764,6 +804,7 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
     bool ok = fs::create_directory(temp / "models", error) && fs::create_directory(temp / "textures", error);
     for (const auto& kv : files) {
         if (!ok) break;
+        fs::create_directories((temp / kv.first).parent_path(), error);
         ok = WriteFile(temp / kv.first, kv.second.data(), kv.second.size());
         if (!ok) im->Fail((temp / kv.first).string(), "cannot be written");
     }
@@ -776,6 +817,7 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
         fs::create_directories(target / "models", error);
         fs::create_directories(target / "textures", error);
         for (const auto& kv : files) {
+            fs::create_directories((target / kv.first).parent_path(), error);
             fs::rename(temp / kv.first, target / kv.first, error);
             if (error) {
                 ok = im->Fail((target / kv.first).string(), "cannot be moved in: " + error.message());
@@ -885,4 +927,144 @@ int32_t ImportGltf(const ImportOptions& options, ImportResult* result) {
         files["textures/" + tex.name] = png;
     }
     return WriteAll(&im, files) ? 1 : 0;
+}
+
+// ---- The pieces the level importer builds on ----------------------------------------
+
+struct GltfSession {
+    Importer im;
+};
+
+GltfSession* GltfOpen(const ImportOptions& options, ImportResult* result) {
+    *result = ImportResult();
+    GltfSession* session = new GltfSession();
+    Importer& im = session->im;
+    im.options = &options;
+    im.result = result;
+    im.file = options.input;
+    std::error_code error;
+    bool ok = true;
+    if (!(options.scale > 0) || !std::isfinite(options.scale)) ok = im.Fail("--scale", "must be a positive number");
+    else if (!fs::is_regular_file(options.input, error)) ok = im.Fail("file", "does not exist or is not a file");
+    if (ok) {
+        im.base = SafeName(options.name.empty() ? fs::path(options.input).stem().string() : options.name);
+        tinygltf::TinyGLTF loader;
+        loader.SetImageLoader(LoadImageLenient, &im);
+        std::string err, warn;
+        bool loaded = EndsWith(options.input, ".glb") ? loader.LoadBinaryFromFile(&im.gltf, &err, &warn, options.input)
+                                                      : loader.LoadASCIIFromFile(&im.gltf, &err, &warn, options.input);
+        while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+        for (char& c : err)
+            if (c == '\n') c = ';';
+        if (!loaded) ok = im.Fail("glTF", err.empty() ? "cannot be read" : err);
+        for (const std::string& ext : im.gltf.extensionsRequired)
+            if (ok && ext != "KHR_texture_transform" && ext != "KHR_lights_punctual")
+                ok = im.Fail("extensionsRequired", "needs " + ext + ", which is not imported");
+    }
+    if (!ok) {
+        delete session;
+        return nullptr;
+    }
+    return session;
+}
+
+void GltfClose(GltfSession* session) { delete session; }
+
+const tinygltf::Model& GltfFile(const GltfSession* session) { return session->im.gltf; }
+
+int32_t GltfLocalMatrix(GltfSession* session, int32_t node, double matrix[16]) {
+    if (node < 0 || node >= (i32)session->im.gltf.nodes.size()) return session->im.Fail("scene", Format("node %d does not exist", node));
+    Mat4 local;
+    if (!LocalMatrix(&session->im, node, &local)) return 0;
+    std::copy(local.begin(), local.end(), matrix);
+    return 1;
+}
+
+int32_t GltfAddNodeMesh(GltfSession* session, int32_t node, const double matrix[16], const std::string& model) {
+    Importer* im = &session->im;
+    const tinygltf::Model& m = im->gltf;
+    if (node < 0 || node >= (i32)m.nodes.size() || m.nodes[node].mesh < 0) return 1;
+    if (m.nodes[node].mesh >= (i32)m.meshes.size())
+        return im->Fail(NodeLabel(m, node), Format("mesh %d does not exist", m.nodes[node].mesh));
+    Role role;
+    if (!RoleOf(im, node, &role)) return 0;
+    Mat4 world;
+    std::copy(matrix, matrix + 16, world.begin());
+    OutModel* out = ModelNamed(im, model);
+    for (i32 p = 0; p < (i32)m.meshes[m.nodes[node].mesh].primitives.size(); p++)
+        if (!AddPrimitive(im, node, p, world, role, out)) return 0;
+    return 1;
+}
+
+int32_t GltfNodeIsSolidOrOccluder(GltfSession* session, int32_t node) {
+    const tinygltf::Model& m = session->im.gltf;
+    if (node < 0 || node >= (i32)m.nodes.size()) return 0;
+    const tinygltf::Node& n = m.nodes[node];
+    const std::string meshName = n.mesh >= 0 && n.mesh < (i32)m.meshes.size() ? m.meshes[n.mesh].name : "";
+    bool marked = EndsWith(n.name, "_collider") || EndsWith(n.name, "_occluder") || EndsWith(meshName, "_collider") ||
+                  EndsWith(meshName, "_occluder") || ExtrasFlag(n.extras, "collider") || ExtrasFlag(n.extras, "occluder");
+    if (n.mesh >= 0 && n.mesh < (i32)m.meshes.size())
+        marked = marked || ExtrasFlag(m.meshes[n.mesh].extras, "collider") || ExtrasFlag(m.meshes[n.mesh].extras, "occluder");
+    return marked ? 1 : 0;
+}
+
+void GltfWarn(GltfSession* session, const std::string& object, const std::string& reason) { session->im.Warn(object, reason); }
+
+int32_t GltfFail(GltfSession* session, const std::string& object, const std::string& reason) {
+    return session->im.Fail(object, reason) ? 1 : 0;
+}
+
+std::string GltfNodeLabel(const GltfSession* session, int32_t node) { return NodeLabel(session->im.gltf, node); }
+
+int32_t GltfModelFiles(GltfSession* session, std::vector<std::pair<std::string, std::vector<uint8_t>>>* files) {
+    Importer* im = &session->im;
+    for (const OutModel& model : im->models) {
+        size_t triangles = model.occluding.size();
+        for (const auto& kv : model.drawn) triangles += kv.second.size();
+        for (const auto& kv : model.solid) triangles += kv.second.size();
+        if (triangles == 0) {
+            im->Warn("model " + model.name, "has no triangles; not written");
+            continue;
+        }
+        std::string text = ModelText(im, model);
+        files->push_back({"models/" + model.name + ".mdl", std::vector<u8>(text.begin(), text.end())});
+    }
+    for (const OutTexture& tex : im->textures) {
+        std::vector<u8> png;
+        if (!EncodePng(tex, &png)) return im->Fail("texture " + tex.name, "PNG encoding failed") ? 1 : 0;
+        files->push_back({"textures/" + tex.name, png});
+    }
+    return 1;
+}
+
+int32_t GltfWriteFiles(GltfSession* session, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+    std::map<std::string, std::vector<u8>> all;
+    for (const auto& kv : files) {
+        if (all.count(kv.first)) return session->im.Fail(kv.first, "would be written twice") ? 1 : 0;
+        all[kv.first] = kv.second;
+    }
+    return WriteAll(&session->im, all) ? 1 : 0;
+}
+
+int32_t GltfNodeGeometry(GltfSession* session, int32_t node, const double matrix[16],
+                         std::vector<std::array<float, 3>>* points, std::vector<std::array<int32_t, 3>>* triangles) {
+    Importer* im = &session->im;
+    const tinygltf::Model& m = im->gltf;
+    points->clear();
+    triangles->clear();
+    if (node < 0 || node >= (i32)m.nodes.size() || m.nodes[node].mesh < 0) return 1;
+    if (m.nodes[node].mesh >= (i32)m.meshes.size())
+        return im->Fail(NodeLabel(m, node), Format("mesh %d does not exist", m.nodes[node].mesh));
+    Role role;
+    role.kind = 2;  // the shape alone: no texture, no coordinates
+    Mat4 world;
+    std::copy(matrix, matrix + 16, world.begin());
+    OutModel scratch;
+    size_t total = im->pointTotal;
+    for (i32 p = 0; p < (i32)m.meshes[m.nodes[node].mesh].primitives.size(); p++)
+        if (!AddPrimitive(im, node, p, world, role, &scratch)) return 0;
+    im->pointTotal = total;
+    *points = scratch.points;
+    *triangles = scratch.occluding;
+    return 1;
 }

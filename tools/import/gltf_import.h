@@ -3,6 +3,7 @@
 // tool and the tests share it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,3 +28,37 @@ int32_t ImportGltf(const ImportOptions& options, ImportResult* result);
 
 // Lower-case letters, digits, '_' and '-' kept, anything else made '_'; never empty.
 std::string SafeName(const std::string& name);
+
+// ---- The pieces the level importer builds on ----------------------------------------
+
+namespace tinygltf {
+class Model;
+}
+struct GltfSession;  // a loaded file with the models and textures made from it so far
+
+// Loads options.input (options must outlive the session); null with result->error set
+// when the file cannot be read.
+GltfSession* GltfOpen(const ImportOptions& options, ImportResult* result);
+void GltfClose(GltfSession* session);
+const tinygltf::Model& GltfFile(const GltfSession* session);
+// Node `node`'s own transform as a column-major matrix; 0 (with the refusal set) when
+// it holds numbers that are not finite or has the wrong size.
+int32_t GltfLocalMatrix(GltfSession* session, int32_t node, double matrix[16]);
+// Adds every primitive of node `node`'s mesh to the model `model` (made when new), its
+// points carried by `matrix` (glTF axes) and then turned into the world's; drawn,
+// collider or occluder by the node's name and extras as for models.
+int32_t GltfAddNodeMesh(GltfSession* session, int32_t node, const double matrix[16], const std::string& model);
+// Whether a node (or its mesh) is named or marked a collider or an occluder.
+int32_t GltfNodeIsSolidOrOccluder(GltfSession* session, int32_t node);
+void GltfWarn(GltfSession* session, const std::string& object, const std::string& reason);
+int32_t GltfFail(GltfSession* session, const std::string& object, const std::string& reason);
+// The models and their textures as files (models/NAME.mdl, textures/...), added to `files`.
+int32_t GltfModelFiles(GltfSession* session, std::vector<std::pair<std::string, std::vector<uint8_t>>>* files);
+// Writes `files` (paths relative to options.dataDir) all at once, as ImportGltf does.
+int32_t GltfWriteFiles(GltfSession* session, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);
+// The label of a node in messages: node 3 "name".
+std::string GltfNodeLabel(const GltfSession* session, int32_t node);
+// The triangles of node `node`'s mesh in world axes (carried by `matrix` first), made
+// into no model: the volumes and quads a level is built of.
+int32_t GltfNodeGeometry(GltfSession* session, int32_t node, const double matrix[16],
+                         std::vector<std::array<float, 3>>* points, std::vector<std::array<int32_t, 3>>* triangles);
