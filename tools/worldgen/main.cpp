@@ -1,11 +1,17 @@
 // gw_worldgen: writes the whole demo world (gloamwick_data/) from the sources in data/.
 // Usage: gw_worldgen DATA_DIR FONT_DIR OUTPUT_DIR. Every file is the same on every run.
+// gw_worldgen --export-gltf GLOAMWICK_DATA OUT.glb writes the built world as a glTF level.
 #include <filesystem>
 
 #include "worldgen.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) Fail("usage: gw_worldgen DATA_DIR FONT_DIR OUTPUT_DIR");
+    // The other mode: the built world as one glTF level for gloamwick-import --level.
+    if (argc == 4 && std::string(argv[1]) == "--export-gltf") {
+        ExportGltf(argv[2], argv[3]);
+        return 0;
+    }
+    if (argc != 4) Fail("usage: gw_worldgen DATA_DIR FONT_DIR OUTPUT_DIR | --export-gltf GLOAMWICK_DATA OUT.glb");
     BuildPaths paths{argv[1], argv[2], argv[3]};
     // Start from nothing so that files no longer built do not linger.
     if (std::filesystem::path(paths.out).filename() != "gloamwick_data") Fail("output must be a gloamwick_data directory");

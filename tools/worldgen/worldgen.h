@@ -19,6 +19,9 @@ void BuildDialogues(const BuildPaths& paths);
 // scene.xml, the BSP file and the room models from data/layout.txt.
 void BuildScene(const BuildPaths& paths);
 
+// The built world (a gloamwick_data directory) as one .glb level of gloamwick-import.
+void ExportGltf(const std::string& dataDir, const std::string& outPath);
+
 // One line of data/items.txt.
 struct ItemSource {
     std::string key, name, model, sound, type;
