@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "gltf_import.h"
+#include "gltf_level.h"
 
 static const char kHelp[] =
     "Usage: gloamwick-import [OPTIONS] INPUT.gltf|INPUT.glb DATA_DIR\n"
+    "       gloamwick-import --level [--base DIR] [--overwrite] LEVEL.glb DATA_DIR\n"
     "\n"
     "Writes every mesh of the glTF 2.0 file's scene as a model of the game into\n"
     "DATA_DIR/models/ (NAME_OBJECT.mdl, one per named object) with each material's\n"
@@ -28,10 +29,31 @@ static const char kHelp[] =
     "*_occluder objects become its occluder. extras \"collider\": true or\n"
     "\"occluder\": true do the same for any name. Every other object is drawn, not solid.\n"
     "\n"
+    "Levels (--level): the file is a whole level and DATA_DIR becomes the game's data\n"
+    "directory (scene.xml, world.bsp, defs.xml, models/, textures/), by node names:\n"
+    "  area:NAME            a convex mesh (a box) is a room's volume; the first area\n"
+    "                       is the outdoors holding the rest; areas below an area nest\n"
+    "  portal:A:B           a quad mesh, the opening between areas A and B\n"
+    "                       (extras.closed: true blocks the view through it)\n"
+    "  door:NAME[:LOCK]     a door (extras.lock: the lock its key opens)\n"
+    "  item:KEY             a pickup; the item's extras: name, sound, type \"key\", lock\n"
+    "  actor:NAME           a character; extras.model, extras.animation and\n"
+    "                       extras.dialogue (default NAME.dlg) name files of --base\n"
+    "  object:NAME          a movable object; any other mesh is a fixed prop\n"
+    "  start                the player's start (a node, or a camera looking along -z)\n"
+    "  KHR_lights_punctual  lights; extras radius, brightness, shadow, flare, flicker\n"
+    "Colliders and occluders below a door, item, actor or prop belong to its model;\n"
+    "a material's extras.texture names the game texture file it becomes (flags and all).\n"
+    "  --base DIR    copy fonts/, sounds/, dialogues/, animations/, the sky and corona\n"
+    "                textures and the models the actors name (with their textures)\n"
+    "                from the data directory DIR\n"
+    "\n"
     "Exit status: 0 imported, 1 refused (the reason names file, object and cause), 2 usage.\n";
 
 int main(int argc, char** argv) {
     ImportOptions options;
+    LevelOptions level;
+    bool isLevel = false;
     bool quiet = false;
     std::string positional[2];
     int count = 0;
@@ -40,6 +62,10 @@ int main(int argc, char** argv) {
         if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
             fputs(kHelp, stdout);
             return 0;
+        } else if (!strcmp(a, "--level")) {
+            isLevel = true;
+        } else if (!strcmp(a, "--base") && i + 1 < argc) {
+            level.base = argv[++i];
         } else if (!strcmp(a, "--merge")) {
             options.merge = true;
         } else if (!strcmp(a, "--overwrite")) {
@@ -74,7 +100,15 @@ int main(int argc, char** argv) {
     options.input = positional[0];
     options.dataDir = positional[1];
     ImportResult result;
-    int ok = ImportGltf(options, &result);
+    int ok = 0;
+    if (isLevel) {
+        level.input = options.input;
+        level.dataDir = options.dataDir;
+        level.overwrite = options.overwrite;
+        ok = ImportLevel(level, &result);
+    } else {
+        ok = ImportGltf(options, &result);
+    }
     if (!quiet)
         for (const std::string& w : result.warnings) fprintf(stderr, "warning: %s\n", w.c_str());
     if (!ok) {
