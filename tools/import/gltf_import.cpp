@@ -57,6 +57,7 @@ struct OutModel {
     std::vector<std::array<f32, 3>> points;
     std::vector<std::array<f32, 2>> uvs;
     std::map<i32, std::vector<std::array<i32, 3>>> drawn;      // by material (-1 none)
+    std::vector<i32> drawnOrder;  // the materials in the order the file first draws them
     std::map<std::string, std::vector<std::array<i32, 3>>> solid;  // by ground material
     std::vector<std::array<i32, 3>> occluding;
     // Primitives over the same points (accessor and transform) share them, so that the
@@ -645,6 +646,7 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
         out->uvs.push_back({(f32)u, (f32)v});
     }
     if (!reuse) im->pointTotal += count;
+    if (role.kind == 0 && !out->drawn.count(prim.material)) out->drawnOrder.push_back(prim.material);
     std::vector<std::array<i32, 3>>* target =
         role.kind == 1 ? &out->solid[role.material] : role.kind == 2 ? &out->occluding : &out->drawn[prim.material];
     if (role.kind == 0) TextureFor(im, prim.material);
@@ -738,11 +740,13 @@ bool EncodePng(const OutTexture& tex, std::vector<u8>* bytes) {
 std::string ModelText(Importer* im, const OutModel& model) {
     std::vector<std::array<i32, 3>> tris;
     std::string subsets, colliders, occluders;
-    for (const auto& kv : model.drawn) {
-        if (kv.second.empty()) continue;
+    // Subsets in the file's order: coplanar faces of two materials then draw as they did.
+    for (i32 material : model.drawnOrder) {
+        const std::vector<std::array<i32, 3>>& list = model.drawn.at(material);
+        if (list.empty()) continue;
         i32 first = (i32)tris.size();
-        tris.insert(tris.end(), kv.second.begin(), kv.second.end());
-        subsets += Format("%s %d %d\n", im->textureOfMaterial[kv.first].c_str(), first, (i32)tris.size());
+        tris.insert(tris.end(), list.begin(), list.end());
+        subsets += Format("%s %d %d\n", im->textureOfMaterial[material].c_str(), first, (i32)tris.size());
     }
     i32 drawnEnd = (i32)tris.size();
     i32 subsetCount = 0, colliderCount = 0;
