@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/mainloop.h"
+#include "app/recording/demofile.h"
 #include "app/recording/recording.h"
 #include "app/windowproc.h"
 #include "audio/audio.h"
@@ -111,6 +112,44 @@ TEST_F(ImportedWalkthrough, TheWorldCameFromTheImporter) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("gloamwick-import"), std::string::npos) << file;
     }
+}
+
+// The frame hashes of a demo file, in order.
+std::vector<u64> FrameHashes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<u64> hashes;
+    DemoReader reader{};
+    char error[256] = "";
+    if (!DemoOpen(&reader, bytes.data(), bytes.size(), 1, error, sizeof error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return hashes;
+    }
+    DemoEvent event{};
+    while (DemoNextEvent(&reader, &event) && event.kind != kDemoEnd)
+        if (event.kind == kDemoFrame) hashes.push_back(event.hash);
+    return hashes;
+}
+
+// The import keeps every point, texture coordinate, texture, subset order, placement and
+// light of the built world, so the same script draws the same pictures, bit for bit. (The
+// state hashes differ: among other things the imported models hold their collider and
+// occluder triangles apart from the drawn ones.)
+TEST_F(ImportedWalkthrough, EveryFrameIsTheBuiltWorldsPicture) {
+#ifdef GW_WALKTHROUGH_DEMO
+    if (!fs::exists(GW_WALKTHROUGH_DEMO)) GTEST_SKIP() << "no walkthrough demo of the built world";
+    std::vector<u64> built = FrameHashes(GW_WALKTHROUGH_DEMO), imported = FrameHashes(GW_IMPORTED_DEMO);
+    ASSERT_EQ(built.size(), imported.size());
+    ASSERT_GT(built.size(), 1000u);
+    size_t same = 0, first = built.size();
+    for (size_t i = 0; i < built.size(); i++) {
+        same += built[i] == imported[i];
+        if (built[i] != imported[i] && first == built.size()) first = i;
+    }
+    EXPECT_EQ(same, built.size()) << "frame " << first << " is the first to differ";
+#else
+    GTEST_SKIP() << "no walkthrough demo of the built world";
+#endif
 }
 
 TEST_F(ImportedWalkthrough, EndsWhereTheWalkthroughDoes) {
