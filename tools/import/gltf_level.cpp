@@ -371,6 +371,9 @@ bool BuildEntity(Level* lv, i32 walkIndex) {
     LevelNode& n = lv->nodes[walkIndex];
     const tinygltf::Node& node = m.nodes[n.index];
     std::string label = lv->Label(walkIndex);
+    for (int i = 0; i < 16; i++)
+        if (!std::isfinite(n.world[i]) || std::fabs(n.world[i]) > 1e6)
+            return lv->Fail(label, "its transform is not finite or puts it too far away");
     bool pure = false;
     double yaw = YawOf(n.world, &pure);
     Mat4 pose = YawMatrix(yaw, Translation(n.world));
@@ -425,6 +428,7 @@ bool BuildEntity(Level* lv, i32 walkIndex) {
             }
             if (ExtraText(node, "type", &type) && Lower(type) == "key") {
                 if (Extra(node, "lock") && !ExtraNumber(node, "lock", &lock)) return lv->Fail(label, "extras.lock is not a number");
+                if (lock < 0 || lock > 1e6 || lock != std::floor(lock)) return lv->Fail(label, "the lock is not a whole number from 0");
                 def += " type=\"key\" lock=\"" + std::to_string((i32)lock) + "\"";
             } else if (!type.empty() && Lower(type) != "item") {
                 return lv->Fail(label, "extras.type is neither key nor item");
@@ -463,13 +467,16 @@ bool BuildLight(Level* lv, i32 walkIndex) {
         GltfWarn(lv->session, label, "light without a range or extras.radius; radius 5");
     if (!ExtraNumber(node, "brightness", &brightness)) GltfWarn(lv->session, label, "light without extras.brightness; 0.5");
     if (!(radius > 0) || radius > 1e5) return lv->Fail(label, "the light's radius is not a positive number");
+    if (!(brightness >= 0) || brightness > 1e4) return lv->Fail(label, "the light's brightness is not a number from 0");
+    for (int i = 12; i < 15; i++)
+        if (!std::isfinite(n.world[i]) || std::fabs(n.world[i]) > 1e6) return lv->Fail(label, "the light lies too far away");
     Vec p = GamePoint(Translation(n.world));
     std::string e = "<light x=\"" + Num(p[0]) + "\" y=\"" + Num(p[1]) + "\" z=\"" + Num(p[2]) + "\" radius=\"" + Num(radius) +
                     "\" brightness=\"" + Num(brightness) + "\"";
     for (const char* flag : {"shadow", "flare", "flicker"}) {
         double v = 0;
-        if (Extra(node, flag) && !ExtraNumber(node, flag, &v))
-            return lv->Fail(label, std::string("extras.") + flag + " is not a number");
+        if (Extra(node, flag) && (!ExtraNumber(node, flag, &v) || v < 0 || v > 255 || v != std::floor(v)))
+            return lv->Fail(label, std::string("extras.") + flag + " is not a whole number from 0 to 255");
         if (Extra(node, flag)) e += std::string(" ") + flag + "=\"" + std::to_string((i32)v) + "\"";
     }
     lv->areas[AreaOf(lv, walkIndex)].others.push_back(e + "/>");
@@ -523,6 +530,7 @@ bool BuildPortal(Level* lv, i32 walkIndex) {
     Vec qn{(q[1][1] - q[0][1]) * (q[2][2] - q[0][2]) - (q[1][2] - q[0][2]) * (q[2][1] - q[0][1]),
            (q[1][2] - q[0][2]) * (q[2][0] - q[0][0]) - (q[1][0] - q[0][0]) * (q[2][2] - q[0][2]),
            (q[1][0] - q[0][0]) * (q[2][1] - q[0][1]) - (q[1][1] - q[0][1]) * (q[2][0] - q[0][0])};
+    if (!(qn[0] * qn[0] + qn[1] * qn[1] + qn[2] * qn[2] > 1e-12)) return lv->Fail(label, "the portal's quad has no area");
     bool closed = false;
     const tinygltf::Node& node = GltfFile(lv->session).nodes[n.index];
     if (const tinygltf::Value* cv = Extra(node, "closed")) closed = (cv->IsBool() && cv->Get<bool>()) || (cv->IsNumber() && cv->GetNumberAsDouble() != 0);
