@@ -96,7 +96,9 @@ protected:
     static inline fs::path previous;
 };
 
-TEST_F(ImportedWalkthrough, TheWorldCameFromTheImporter) {
+// These two read files only; the play is the fixture's, once, for the end state.
+TEST(ImportedWorld, CameFromTheImporter) {
+    if (!fs::exists(GW_IMPORTED_DEMO)) GTEST_SKIP() << "no imported walkthrough: this build does not record it";
     // Every model but the two characters (which the level names, from the base) was
     // written by the importer, and so were the scene, the BSP tree and the items.
     std::set<std::string> copied;
@@ -135,9 +137,9 @@ std::vector<u64> FrameHashes(const char* path) {
 // light of the built world, so the same script draws the same pictures, bit for bit. (The
 // state hashes differ: among other things the imported models hold their collider and
 // occluder triangles apart from the drawn ones.)
-TEST_F(ImportedWalkthrough, EveryFrameIsTheBuiltWorldsPicture) {
+TEST(ImportedWorld, EveryFrameIsTheBuiltWorldsPicture) {
 #ifdef GW_WALKTHROUGH_DEMO
-    if (!fs::exists(GW_WALKTHROUGH_DEMO)) GTEST_SKIP() << "no walkthrough demo of the built world";
+    if (!fs::exists(GW_WALKTHROUGH_DEMO) || !fs::exists(GW_IMPORTED_DEMO)) GTEST_SKIP() << "no walkthrough demo of the built world";
     std::vector<u64> built = FrameHashes(GW_WALKTHROUGH_DEMO), imported = FrameHashes(GW_IMPORTED_DEMO);
     ASSERT_EQ(built.size(), imported.size());
     ASSERT_GT(built.size(), 1000u);
