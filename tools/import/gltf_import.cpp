@@ -66,6 +66,7 @@ struct OutModel {
         i32 position, uv;
         std::array<double, 16> matrix;
         std::array<double, 6> mapping;
+        bool mirrorU, mirrorV;
         i32 first;
     };
     std::vector<Shared> shared;
@@ -615,17 +616,17 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
     f32 s = im->options->scale;
     i32 uvAccessor = uv.empty() ? -1 : prim.attributes.find(Format("TEXCOORD_%d", map.set))->second;
     std::array<double, 6> mapping = {map.m[0], map.m[1], map.m[2], map.m[3], map.m[4], map.m[5]};
-    if (map.mirrorU) mapping[0] += 100;
-    if (map.mirrorV) mapping[3] += 100;
     bool reuse = false;
     for (const OutModel::Shared& sh : out->shared)
         if (sh.position == posIt->second && sh.matrix == world &&
-            (role.kind != 0 || (sh.uv == uvAccessor && sh.mapping == mapping))) {
+            (role.kind != 0 || (sh.uv == uvAccessor && sh.mapping == mapping && sh.mirrorU == map.mirrorU &&
+                                sh.mirrorV == map.mirrorV))) {
             first = sh.first;
             reuse = true;
             break;
         }
-    if (!reuse) out->shared.push_back(OutModel::Shared{posIt->second, uvAccessor, world, mapping, first});
+    if (!reuse)
+        out->shared.push_back(OutModel::Shared{posIt->second, uvAccessor, world, mapping, map.mirrorU, map.mirrorV, first});
     for (size_t i = 0; i < count && !reuse; i++) {
         double x = pos[i * 3], y = pos[i * 3 + 1], z = pos[i * 3 + 2];
         double wx = world[0] * x + world[4] * y + world[8] * z + world[12];
