@@ -341,7 +341,9 @@ bool EntityModel(Level* lv, i32 walkIndex, const Mat4& modelMatrix, bool pure, s
         }
         if (under) parts.push_back(Part{lv->nodes[c].index, pure ? rel : Multiply(modelMatrix, rel)});
     }
-    if (parts.empty()) return lv->Fail(lv->Label(walkIndex), "has no mesh to be its model");
+    if (parts.empty())
+        return lv->Fail(lv->Label(walkIndex), n.kind == kActor ? "has neither a mesh nor an extras.model naming its model"
+                                                               : "has no mesh to be its model");
     std::string signature;
     for (const Part& p : parts) {
         signature += std::to_string(p.node >= 0 ? m.nodes[p.node].mesh : -1) + ":";
