@@ -141,6 +141,13 @@ windows_tests() {
     fi
     [ "$code" -eq 0 ] || [ "$code" -eq 77 ] || failed+=("windows focus under wine")
     wineserver -k 2>/dev/null
+    echo "=== Windows game under Wine: window modes"
+    bash tests/wine/wine_modes.sh "$PWD/build-windows/win/gloamwick.exe" "$PWD/build/run" \
+        "$PWD/build/tests/gw_xtool" >build-windows/wine_modes.log 2>&1
+    code=$?
+    grep -v "XGetInputFocus\|^ALSA lib" build-windows/wine_modes.log
+    [ "$code" -eq 0 ] || [ "$code" -eq 77 ] || failed+=("windows window modes under wine")
+    wineserver -k 2>/dev/null
     unset WINEPREFIX
 }
 windows_tests
