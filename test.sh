@@ -110,6 +110,10 @@ windows_tests() {
     fi
     GW_JOBS=$JOBS GW_WINDOWS_TESTS=ON GW_HOST_RUN_DIR=build/run ./build-windows.sh ||
         { failed+=("windows build"); return 0; }
+    echo "=== Windows debug information (the zip's exe and PDB)"
+    bash tests/wine/debug_info.sh build-windows/gloamwick/gloamwick.exe
+    local debug=$?
+    [ "$debug" -eq 0 ] || [ "$debug" -eq 77 ] || failed+=("windows debug information")
     export WINEPREFIX=$PWD/build-windows/wineprefix
     rm -rf "$WINEPREFIX"
     echo "=== Windows tests under Wine ($(wine --version 2>/dev/null))"

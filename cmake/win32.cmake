@@ -49,4 +49,14 @@ if(GW_GAME)
   # main is entered through the backend's wrapper, which hands it the UTF-16 command line
   # in UTF-8 (win32_process.cpp).
   target_link_options(gloamwick PRIVATE -Wl,--wrap=main)
+  # With clang and lld (cmake/mingw-w64-clang.cmake) the debug information goes to a PDB
+  # beside the exe, which WinDbg and Visual Studio read; the exe itself carries none.
+  if(GW_PDB)
+    # The exe names its PDB without this machine's folders: debuggers look beside the exe.
+    target_link_options(gloamwick PRIVATE -Wl,--pdb=${CMAKE_BINARY_DIR}/gloamwick.pdb
+                        -Wl,--Xlink=-pdbaltpath:gloamwick.pdb)
+    # What the C and C++ runtimes' archives bring of DWARF goes: no debugger here reads it.
+    add_custom_command(TARGET gloamwick POST_BUILD
+                       COMMAND ${GW_MINGW_PREFIX}-strip --strip-debug $<TARGET_FILE:gloamwick>)
+  endif()
 endif()
