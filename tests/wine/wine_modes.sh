@@ -3,7 +3,8 @@
 # window manager: Alt+Enter makes a popup covering the screen, the picture at the largest
 # whole scale with black borders, and gives the window back as it was; a resized window
 # shows the picture centred with its aspect kept; FULLSCREEN=1 starts so; a window too
-# large for the work area is made smaller, with one line on standard error.
+# large for the work area is made smaller, with one line on standard error; mouse look
+# reads the raw mouse while captured.
 # Usage: wine_modes.sh GAME.EXE RUN_DIR XTOOL   (WINEPREFIX set up by the caller)
 set -u
 EXE=$1
@@ -156,6 +157,42 @@ if window=$(game_window); then
         <(tr -d '\r' <"$dir/game.log")
 else
     echo "FAILED: no window (huge)"; cat "$dir/game.log"; failures=$((failures + 1))
+fi
+stop_wine
+
+# Mouse look from the mouse's raw reports: registered at the capture, read as the mouse
+# moves (Wine's trace shows the calls), and the view turns; the release unregisters them.
+dir=$(wine_dir raw)
+E2E_GAME_DIR=$dir
+(cd "$dir" && WINEDEBUG=trace+rawinput exec wine gloamwick.exe) >"$dir/game.log" 2>&1 &
+E2E_GAME_PID=$!
+if window=$(game_window); then
+    xdotool windowfocus "$window"
+    sleep 0.3
+    xdotool mousemove --window "$window" 100 100
+    sleep 0.2
+    xdotool mousedown 1; sleep 0.08; xdotool mouseup 1
+    sleep 0.5
+    "$XTOOL" ppm "$window" "$dir/before.ppm"
+    for _ in 1 2 3 4 5; do xdotool mousemove_relative 40 0; sleep 0.05; done
+    sleep 0.5
+    "$XTOOL" ppm "$window" "$dir/after.ppm"
+    xdotool keydown Escape; sleep 0.08; xdotool keyup Escape
+    sleep 0.5
+    registered() { grep -q "page 0x1, usage 0x2, flags 0, target 0x" "$dir/game.log"; }
+    read_reports() { grep -q "GetRawInputData" "$dir/game.log"; }
+    turned() { ! cmp -s "$dir/before.ppm" "$dir/after.ppm"; }
+    unregistered() {
+        grep -q "page 0x1, usage 0x2, flags 0x1," "$dir/game.log" && return 0
+        echo "FAIL: the registrations were:"; grep "page 0x1, usage 0x2" "$dir/game.log"
+        return 1
+    }
+    check "the capture registers the raw mouse" registered
+    check "the moving mouse's raw reports are read" read_reports
+    check "and turn the view" turned
+    check "the release unregisters the raw mouse" unregistered
+else
+    echo "FAILED: no window (raw)"; cat "$dir/game.log"; failures=$((failures + 1))
 fi
 stop_wine
 

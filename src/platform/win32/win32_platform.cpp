@@ -465,7 +465,10 @@ static void RegisterRawMouse(i32 on) {
     device.usUsage = 0x02;
     device.dwFlags = on ? 0 : RIDEV_REMOVE;
     device.hwndTarget = on ? gWindow : 0;
-    gRawRegistered = on && RegisterRawInputDevices(&device, 1, sizeof device);
+    i32 done = RegisterRawInputDevices(&device, 1, sizeof device) != 0;
+    // A removal that failed leaves reports coming, which the window procedure ignores
+    // while the mouse is free.
+    gRawRegistered = on ? done : 0;
     gRawSeen = 0;
 }
 
