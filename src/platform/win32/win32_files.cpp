@@ -34,14 +34,11 @@ i32 Win32Narrow(const wchar_t* wide, char* utf8, i32 size) {
     return n > 0;
 }
 
-// The scratch names of the calls below: one thread opens and writes the game's files, and
-// 64 KB each is too much for the stack of a worker that might.
-static thread_local Win32WideName gWide;
-static thread_local Win32WideName gWideOther;
 
 i32 PlatformOpenFile(const char* path) {
-    if (!path || !Win32Widen(path, &gWide)) return -1;
-    int fd = _wopen(gWide.text, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    Win32WideName wide;
+    if (!path || !Win32Widen(path, &wide)) return -1;
+    int fd = _wopen(wide.text, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return -1;
     // Only a regular file: a device name such as CON would block the first read.
     struct _stat64 info;
@@ -80,13 +77,14 @@ i32 PlatformFileSize(i32 file, u64* size) {
 // Denied to every other opener (the share mode), so a second game recording to the same
 // name cannot open it at all while the first holds it.
 i32 PlatformCreateFile(const char* path, i32* busy) {
+    Win32WideName wide;
     if (busy) *busy = 0;
-    if (!path || !Win32Widen(path, &gWide)) return -1;
+    if (!path || !Win32Widen(path, &wide)) return -1;
     int fd = -1;
-    errno_t error = _wsopen_s(&fd, gWide.text, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+    errno_t error = _wsopen_s(&fd, wide.text, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                               _SH_DENYRW, _S_IREAD | _S_IWRITE);
     if (error != 0 || fd < 0) {
-        if (busy) *busy = error == EACCES && _waccess(gWide.text, 0) == 0;
+        if (busy) *busy = error == EACCES && _waccess(wide.text, 0) == 0;
         return -1;
     }
     struct _stat64 info;
@@ -135,12 +133,13 @@ void PlatformWriteStderr(const char* text, i32 length) { WriteStandard(STD_ERROR
 void PlatformWriteStdout(const char* text, i32 length) { WriteStandard(STD_OUTPUT_HANDLE, text, length); }
 
 i32 PlatformListDirectory(const char* path, PlatformDirectoryEntryFn entry, void* context) {
+    Win32WideName wide;
     if (!path || !entry) return 0;
     char pattern[MAX_PATH * 4];
     if (snprintf(pattern, sizeof pattern, "%s\\*", path) >= (int)sizeof pattern) return 0;
-    if (!Win32Widen(pattern, &gWide)) return 0;
+    if (!Win32Widen(pattern, &wide)) return 0;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(gWide.text, &found);
+    HANDLE search = FindFirstFileW(wide.text, &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     do {
         if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0) continue;
@@ -153,34 +152,38 @@ i32 PlatformListDirectory(const char* path, PlatformDirectoryEntryFn entry, void
 }
 
 i32 PlatformCommitFile(i32 file, const char* temporary, const char* target) {
+    Win32WideName wide;
+    Win32WideName wideOther;
     if (file < 0) return 0;
     i32 ok = _commit(file) == 0;
     // Windows renames only a closed file.
     _close(file);
-    i32 named = Win32Widen(temporary, &gWide) && Win32Widen(target, &gWideOther);
+    i32 named = Win32Widen(temporary, &wide) && Win32Widen(target, &wideOther);
     ok = ok && named &&
-         MoveFileExW(gWide.text, gWideOther.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok && named) DeleteFileW(gWide.text);
+         MoveFileExW(wide.text, wideOther.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok && named) DeleteFileW(wide.text);
     return ok;
 }
 
 void PlatformDiscardFile(i32 file, const char* temporary) {
+    Win32WideName wide;
     if (file < 0) return;
     _close(file);
-    if (Win32Widen(temporary, &gWide)) DeleteFileW(gWide.text);
+    if (Win32Widen(temporary, &wide)) DeleteFileW(wide.text);
 }
 
 i32 PlatformExaminePath(const char* path, PlatformPathInfo* info) {
+    Win32WideName wide;
     *info = PlatformPathInfo{};
-    if (!path || !path[0] || !Win32Widen(path, &gWide)) return 0;
-    DWORD attributes = GetFileAttributesW(gWide.text);
+    if (!path || !path[0] || !Win32Widen(path, &wide)) return 0;
+    DWORD attributes = GetFileAttributesW(wide.text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
     info->isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     // Opened for its identity only: no access asked, so nothing can block or be changed.
-    HANDLE handle = CreateFileW(gWide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = CreateFileW(wide.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
     if (handle == INVALID_HANDLE_VALUE) {
         info->kind = kPathOther;
@@ -202,16 +205,18 @@ i32 PlatformExaminePath(const char* path, PlatformPathInfo* info) {
 }
 
 i32 PlatformResolvePath(const char* path, char* resolved, i32 size) {
-    if (!path || !path[0] || size < 2 || !Win32Widen(path, &gWide)) return 0;
-    const DWORD capacity = (DWORD)(sizeof gWideOther.text / sizeof gWideOther.text[0]);
-    wchar_t* full = gWideOther.text;
-    DWORD n = GetFullPathNameW(gWide.text, capacity, full, 0);
+    Win32WideName wide;
+    Win32WideName wideOther;
+    if (!path || !path[0] || size < 2 || !Win32Widen(path, &wide)) return 0;
+    const DWORD capacity = (DWORD)(sizeof wideOther.text / sizeof wideOther.text[0]);
+    wchar_t* full = wideOther.text;
+    DWORD n = GetFullPathNameW(wide.text, capacity, full, 0);
     if (n == 0 || n >= capacity) return 0;
     // Links resolved where the file exists; the rest as the full path gives it.
     HANDLE handle = CreateFileW(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
     if (handle != INVALID_HANDLE_VALUE) {
-        wchar_t* final = gWide.text;
+        wchar_t* final = wide.text;
         DWORD m = GetFinalPathNameByHandleW(handle, final, capacity, 0);
         CloseHandle(handle);
         if (m > 0 && m < capacity) {
@@ -221,7 +226,7 @@ i32 PlatformResolvePath(const char* path, char* resolved, i32 size) {
         }
     }
     // A new name: its directory must exist.
-    wchar_t* directory = gWide.text;
+    wchar_t* directory = wide.text;
     memcpy(directory, full, (wcslen(full) + 1) * sizeof(wchar_t));
     wchar_t* cut = wcsrchr(directory, L'\\');
     if (!cut) return 0;
