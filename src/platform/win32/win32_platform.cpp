@@ -107,6 +107,16 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
         if (gCaptured) ClipToClient();
         InvalidateRect(window, 0, FALSE);
         return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scaling, the window keeps its size on the glass, as
+        // Windows suggests; the picture fits whatever the client area becomes. A
+        // fullscreen window stays over its monitor.
+        const RECT* suggested = (const RECT*)lParam;
+        if (!gFullscreen && suggested)
+            SetWindowPos(window, 0, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_ERASEBKGND:
         // The picture covers the whole client area; erasing would only flicker.
         return 1;
