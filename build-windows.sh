@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows game with mingw-w64 and lays out what a Windows user unzips:
-#   build-windows/gloamwick/            gloamwick.exe, settings.ini, gloamwick_data/
+# Cross-builds the Windows game for mingw-w64 with clang and lld (their PDB is what WinDbg
+# and Visual Studio read) and lays out what a Windows user unzips:
+#   build-windows/gloamwick/            gloamwick.exe (no debug information in it),
+#                                       gloamwick.pdb, settings.ini, gloamwick_data/
 #   build-windows/gloamwick-windows.zip that directory, zipped
 # The demo world comes from the Linux world builder (a host build in build-windows/host,
 # or the run directory given as GW_HOST_RUN_DIR). Installs its Debian packages first.
 #   GW_JOBS           parallel build jobs (default 8)
 #   GW_WINDOWS_TESTS  ON also builds the test binaries for Windows (default OFF)
 #   GW_HOST_RUN_DIR   a Linux build's run directory to take gloamwick_data from
+#   GW_WINDOWS_CXX    clang (default) or gcc: the mingw g++, which writes no PDB
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
@@ -31,7 +34,13 @@ host_run=$(cd "$host_run" && pwd)
 icon=$(cd "$host_run/.." && pwd)/icon/gloamwick.ico
 [ -f "$icon" ] || { echo "note: no $icon; the Windows game gets the system's icon"; icon=; }
 echo "=== cross-building for Windows in $OUT/win"
-cmake -S . -B "$OUT/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+toolchain=cmake/mingw-w64-clang.cmake
+[ "${GW_WINDOWS_CXX:-clang}" = gcc ] && toolchain=cmake/mingw-w64.cmake
+# A build directory made with the other compiler cannot be switched in place.
+if [ -f "$OUT/win/CMakeCache.txt" ] && ! grep -q "CMAKE_TOOLCHAIN_FILE:.*=.*$toolchain" "$OUT/win/CMakeCache.txt"; then
+    rm -rf "$OUT/win"
+fi
+cmake -S . -B "$OUT/win" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DGW_PLATFORM=win32 -DGW_DATA=OFF -DGW_BENCH=OFF -DGW_TESTS="${GW_WINDOWS_TESTS:-OFF}" \
     -DGW_WINDOWS_TEST_RUN_DIR="$host_run" -DGW_ICON_FILE="$icon" \
     >"$OUT/win-configure.log" 2>&1 || { cat "$OUT/win-configure.log"; exit 1; }
@@ -43,6 +52,8 @@ dist=$OUT/gloamwick
 rm -rf "$dist" "$OUT/gloamwick-windows.zip"
 mkdir -p "$dist"
 cp "$OUT/win/gloamwick.exe" "$dist/"
+# Beside the exe, where a debugger opening crash.dmp looks for it.
+[ -f "$OUT/win/gloamwick.pdb" ] && cp "$OUT/win/gloamwick.pdb" "$dist/"
 # Windows editors keep the line ends they find: with CR LF, a blank line added in Notepad
 # does not end the file as a bare line feed would.
 sed 's/\r*$/\r/' data/settings.ini >"$dist/settings.ini"

@@ -110,6 +110,10 @@ windows_tests() {
     fi
     GW_JOBS=$JOBS GW_WINDOWS_TESTS=ON GW_HOST_RUN_DIR=build/run ./build-windows.sh ||
         { failed+=("windows build"); return 0; }
+    echo "=== Windows debug information (the zip's exe and PDB)"
+    bash tests/wine/debug_info.sh build-windows/gloamwick/gloamwick.exe
+    local debug=$?
+    [ "$debug" -eq 0 ] || [ "$debug" -eq 77 ] || failed+=("windows debug information")
     export WINEPREFIX=$PWD/build-windows/wineprefix
     rm -rf "$WINEPREFIX"
     echo "=== Windows tests under Wine ($(wine --version 2>/dev/null))"
@@ -140,6 +144,13 @@ windows_tests() {
         grep -v "XGetInputFocus" build-windows/wine_focus.log
     fi
     [ "$code" -eq 0 ] || [ "$code" -eq 77 ] || failed+=("windows focus under wine")
+    wineserver -k 2>/dev/null
+    echo "=== Windows game under Wine: window modes"
+    bash tests/wine/wine_modes.sh "$PWD/build-windows/win/gloamwick.exe" "$PWD/build/run" \
+        "$PWD/build/tests/gw_xtool" >build-windows/wine_modes.log 2>&1
+    code=$?
+    grep -v "XGetInputFocus\|^ALSA lib" build-windows/wine_modes.log
+    [ "$code" -eq 0 ] || [ "$code" -eq 77 ] || failed+=("windows window modes under wine")
     wineserver -k 2>/dev/null
     unset WINEPREFIX
 }

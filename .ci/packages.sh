@@ -32,8 +32,10 @@ GW_BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev libsndfile1-
 GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev openbox x11-utils libxfixes-dev
                   assimp-testmodels)
 # What the Windows build needs (./build-windows.sh): the mingw-w64 cross compiler with the
-# posix thread model, and llvm-readobj to check the exe's resources. And what the Windows
+# posix thread model (its headers, C++ library and binutils), clang and lld which compile
+# and link for it and write the PDB, and llvm (llvm-readobj, llvm-pdbutil) to check the
+# exe's resources and the PDB. And what the Windows
 # tests need on top: Wine to run the binaries, and a PulseAudio server whose null sink
 # gives wave-out a device.
-GW_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest llvm)
+GW_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix clang lld googletest llvm)
 GW_WINDOWS_TEST_PACKAGES=(wine wine64 pulseaudio pulseaudio-utils)

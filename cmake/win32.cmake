@@ -19,7 +19,7 @@ if(GW_GAME)
   file(GLOB GW_WIN32_SOURCES CONFIGURE_DEPENDS ${GW_WIN32_DIR}/*.cpp)
   add_library(platform_win32 STATIC ${GW_WIN32_SOURCES} ${GW_COMMON_SOURCES})
   target_include_directories(platform_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(platform_win32 PUBLIC ${GW_WIN32_SYSTEM_LIBS} winmm dbghelp gdi32 user32)
+  target_link_libraries(platform_win32 PUBLIC ${GW_WIN32_SYSTEM_LIBS} winmm dbghelp gdi32 user32 shell32)
   # The exe's manifest (DPI awareness, common controls) and version resource. The version
   # is the project's once project() names one.
   enable_language(RC)
@@ -46,4 +46,17 @@ if(GW_GAME)
   # A GUI program: no console window opens beside the game.
   add_executable(gloamwick WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY_DIR}/gloamwick.rc)
   target_link_libraries(gloamwick gloamwick_core platform_win32 gloamwick_core platform_win32)
+  # main is entered through the backend's wrapper, which hands it the UTF-16 command line
+  # in UTF-8 (win32_process.cpp).
+  target_link_options(gloamwick PRIVATE -Wl,--wrap=main)
+  # With clang and lld (cmake/mingw-w64-clang.cmake) the debug information goes to a PDB
+  # beside the exe, which WinDbg and Visual Studio read; the exe itself carries none.
+  if(GW_PDB)
+    # The exe names its PDB without this machine's folders: debuggers look beside the exe.
+    target_link_options(gloamwick PRIVATE -Wl,--pdb=${CMAKE_BINARY_DIR}/gloamwick.pdb
+                        -Wl,--Xlink=-pdbaltpath:gloamwick.pdb)
+    # What the C and C++ runtimes' archives bring of DWARF goes: no debugger here reads it.
+    add_custom_command(TARGET gloamwick POST_BUILD
+                       COMMAND ${GW_MINGW_PREFIX}-strip --strip-debug $<TARGET_FILE:gloamwick>)
+  endif()
 endif()

@@ -134,10 +134,10 @@ u64 PlatformCounterFrequency(void);
 // Window
 
 // [sdl] [headless] Creates the one game window with the given client size, centred on the
-// screen, and calls proc with WM_CREATE before returning. [sdl] The window can be resized
-// and maximised; one larger than the screen's usable area is made smaller to fit, keeping
-// its aspect (a line on standard error says so). [win32] neither resizable nor
-// maximisable. Returns 1, or 0 (WM_CREATE returned non-zero, or the window could not be
+// screen, and calls proc with WM_CREATE before returning. [sdl] [win32] The window can be
+// resized and maximised; one larger than the screen's usable area (the work area on
+// Windows) is made smaller to fit, keeping its aspect (a line on standard error says so).
+// Returns 1, or 0 (WM_CREATE returned non-zero, or the window could not be
 // made) with the reason in PlatformErrorText().
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
                          PlatformWindowProc proc);
@@ -176,9 +176,9 @@ void PlatformSetWindowTitle(const char* title);
 void PlatformGetClientSize(i32* width, i32* height);
 
 // [sdl] [headless] [win32] Switches the window to borderless fullscreen at the desktop's size (1)
-// or back to the window as it was (0). [sdl] Alt+Enter does the same from the keyboard
-// and never reaches the window procedure. [headless] sets the flag only; [win32] does
-// nothing yet.
+// or back to the window as it was (0). [sdl] [win32] Alt+Enter does the same from the
+// keyboard and never reaches the window procedure. [win32] The fullscreen window is a
+// borderless popup covering the monitor it is on. [headless] sets the flag only.
 void PlatformSetFullscreen(i32 fullscreen);
 
 // [sdl] [headless] [win32] 1 while the window is fullscreen, else 0.
@@ -194,7 +194,7 @@ void PlatformInvalidate(void);
 // [sdl] [headless] Shows the x1r5g5b5 pixels (top row first, bit 15 ignored) in the client
 // area: one-to-one when scale is exactly 1, otherwise stretched to
 // (width x scale, height x scale), each truncated, with nearest-neighbour sampling.
-// [sdl] That holds while the client area has exactly that size; at any other size (the
+// [sdl] [win32] That holds while the client area has exactly that size; at any other size (the
 // window resized, maximised or fullscreen) the picture is shown by FitPicture
 // (platform/common/pixels.h): the largest whole scale that fits, or the largest
 // aspect-keeping stretch, centred on black.
@@ -217,9 +217,12 @@ void PlatformClientToPicture(i32 clientWidth, i32 clientHeight, i32 pictureWidth
 // still counts until the window procedure releases it, so that the release happens.
 i32 PlatformMouseIsCaptured(void);
 
-// [sdl] [headless] Captures the mouse: cursor hidden, confined to the client area, moved
-// to the client centre; from then on pointer messages report the client centre plus the
-// movement, so re-centring costs nothing (SetCapture, ShowCursor, ClipCursor).
+// [sdl] [headless] [win32] Captures the mouse: cursor hidden, confined to the client area,
+// moved to the client centre; from then on pointer messages report the client centre plus
+// the movement, so re-centring costs nothing (SetCapture, ShowCursor, ClipCursor). The
+// movement is the mouse's raw relative motion, without pointer acceleration: [sdl] SDL's
+// relative mode, [win32] WM_INPUT raw mouse reports (while none has come, the re-centred
+// pointer).
 void PlatformCaptureMouse(void);
 
 // [sdl] [headless] [win32] Releases the capture: cursor shown and free, at the client
@@ -233,6 +236,10 @@ void PlatformSetCursorPos(i32 clientX, i32 clientY);
 
 // ---------------------------------------------------------------------------------------
 // Files
+//
+// Every path is UTF-8. [win32] It goes to the system's wide (UTF-16) calls, and the
+// command line reaches main in UTF-8 too, so a name in any script is the same file on
+// both systems; a path that is not UTF-8 is not found.
 
 // [sdl] [headless] [win32] Opens an existing regular file for reading. Returns a handle
 // >= 0, or -1 (also, without blocking, for a FIFO, a device or a directory).

@@ -4,7 +4,8 @@
 # footsteps on the sink, mouse capture, Escape and the close request quitting with 0, and
 # a provoked crash (also a stack overflow) writing crash.dmp with an exception stream and
 # showing the "Crash" box; the picture at half scale, a start from another folder, a
-# refusal shown in a box to a user without a console, and the exe's resources.
+# refusal shown in a box to a user without a console, demos under Cyrillic and accented
+# names, and the exe's resources.
 # Usage: wine_e2e.sh GAME.EXE RUN_DIR LINUX_GAME XTOOL   (WINEPREFIX set up by the caller)
 set -u
 EXE=$1
@@ -234,6 +235,48 @@ refusal_console() {
 if command -v script >/dev/null; then
     check "a refusal started from a console is written there" refusal_console
 fi
+
+# --- Names in any script: the command line and RECORD_DEMO in UTF-16 / UTF-8 -----------
+# A short recorded game under names the ANSI code page cannot hold: given on the command
+# line (Cyrillic), and in settings.ini (café.dem, UTF-8); each is played back verified.
+names_script() {
+    cat >"$1/short.txt" <<'SCRIPT'
+wait 0.3
+click
+hold 0.5 W
+turn 0.3 200 -30
+wait 0.3
+SCRIPT
+}
+# wine_run DIR ARGS...: the game there, headless, to its end; exit code in $code.
+wine_run() {
+    local dir=$1; shift
+    (cd "$dir" && LC_ALL=C.UTF-8 exec timeout 120 wine gloamwick.exe "$@") >"$dir/run.log" 2>&1
+    code=$?
+}
+cyrillic_demo() {
+    local dir
+    dir=$(wine_dir names_cyrillic)
+    names_script "$dir"
+    wine_run "$dir" --headless --script short.txt --record "Демо.dem"
+    [ "$code" -eq 0 ] || { echo "FAIL: recording ended with $code"; cat "$dir/run.log"; return 1; }
+    [ -s "$dir/Демо.dem" ] || { echo "FAIL: no Демо.dem; the folder has: $(ls "$dir")"; return 1; }
+    wine_run "$dir" --headless --play "Демо.dem" --verify
+    [ "$code" -eq 0 ] || { echo "FAIL: playing Демо.dem ended with $code"; cat "$dir/run.log"; return 1; }
+}
+check "a demo with a Cyrillic name is recorded and verifies" cyrillic_demo
+cafe_demo() {
+    local dir
+    dir=$(wine_dir names_cafe "RECORD_DEMO=café.dem")
+    names_script "$dir"
+    wine_run "$dir" --headless --script short.txt
+    [ "$code" -eq 0 ] || { echo "FAIL: recording ended with $code"; cat "$dir/run.log"; return 1; }
+    [ -s "$dir/café.dem" ] || { echo "FAIL: no café.dem; the folder has: $(ls "$dir")"; return 1; }
+    wine_run "$dir" --headless --play "café.dem" --verify
+    [ "$code" -eq 0 ] || { echo "FAIL: playing café.dem ended with $code"; cat "$dir/run.log"; return 1; }
+}
+check "RECORD_DEMO=café.dem records under that name, and it verifies" cafe_demo
+wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; E2E_GAME_PID=
 
 # --- A provoked crash ------------------------------------------------------------------
 u32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }

@@ -26,3 +26,14 @@ i32 Win32OutputIsShown(void);
 // Makes the exe's folder the current one when gloamwick_data is not in the current one
 // but is beside the exe.
 void Win32EnterGameFolder(void);
+
+// File names are UTF-8 above the seam and UTF-16 in the system's calls. Widen converts a
+// whole name (0 for null, a name too long or bytes that are not UTF-8); Narrow converts a
+// name the system gave back (0 when it does not fit in size bytes).
+// Small enough for the stack: longer than any name the system takes without long-path
+// awareness (which the manifest does not ask for).
+struct Win32WideName {
+    wchar_t text[4096];
+};
+i32 Win32Widen(const char* utf8, Win32WideName* wide);
+i32 Win32Narrow(const wchar_t* wide, char* utf8, i32 size);

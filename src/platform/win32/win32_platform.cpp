@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "platform/common/pixels.h"
+#include "platform/common/raw_mouse.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/win32_keys.h"
 
@@ -29,7 +30,9 @@ static size_t gStretchedCapacity;
 static StretchScratch gStretchScratch;
 
 static const char kClassName[] = "MAIN_WINDOW";
-static const DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Resizable and maximisable; fullscreen is a popup of the monitor's size.
+static const DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+static const DWORD kFullscreenStyle = WS_POPUP;
 
 // Without a display: the window is made but never shown, presentation and the error box
 // are left out (the text goes to standard error) and the capture is only a flag.
@@ -42,6 +45,21 @@ static i32 gHeadlessCaptured;
 static i32 gCaptured;
 static i32 gCursorHidden;
 static i32 gReleasing;  // our own ReleaseCapture is under way
+
+// Mouse look reads raw relative motion while captured (no pointer acceleration). Until the
+// first raw report comes, the re-centred WM_MOUSEMOVE stands in (a system that sends none).
+static i32 gRawRegistered;
+static i32 gRawSeen;
+
+// Fullscreen: the window as it was, to go back to.
+static i32 gFullscreen;
+static WINDOWPLACEMENT gWindowedPlacement;
+static i32 gAltEnterHeld;  // the Enter of Alt+Enter is ours, its repeats and key-up too
+
+static void ClipToClient(void);
+static void RegisterRawMouse(i32 on);
+static i32 TakeAltEnter(UINT message, WPARAM wParam, LPARAM lParam);
+static i32 TakeRawInput(LPARAM lParam);
 
 void PlatformSetHeadless(i32 headless) { gHeadless = headless != 0; }
 
@@ -75,6 +93,30 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
         // and a capture the window manager lends us to drag the window, are not.
         if (gReleasing || !gCaptured) return 0;
         return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
+    case WM_INPUT:
+        TakeRawInput(lParam);
+        // The system frees the report's buffer only through the default handling.
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        // With raw reports coming, the pointer's own moves would count the motion twice.
+        if (gCaptured && gRawSeen) return 0;
+        return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
+    case WM_SIZE:
+    case WM_MOVE:
+        // The confinement follows a resized, maximised or moved window.
+        if (gCaptured) ClipToClient();
+        InvalidateRect(window, 0, FALSE);
+        return (LRESULT)gProc(message, (u64)wParam, (i64)lParam);
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scaling, the window keeps its size on the glass, as
+        // Windows suggests; the picture fits whatever the client area becomes. A
+        // fullscreen window stays over its monitor.
+        const RECT* suggested = (const RECT*)lParam;
+        if (!gFullscreen && suggested)
+            SetWindowPos(window, 0, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_ERASEBKGND:
         // The picture covers the whole client area; erasing would only flicker.
         return 1;
@@ -82,6 +124,7 @@ static LRESULT CALLBACK Win32WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
+        if (TakeAltEnter(message, wParam, lParam)) return 0;
         // The letters by their place, so W A S D stay put on every layout.
         u8 key = PositionalVirtualKey((u8)wParam, (u32)((lParam >> 16) & 0xFF), (i32)((lParam >> 24) & 1));
         return (LRESULT)gProc(message, (u64)key, (i64)lParam);
@@ -124,6 +167,12 @@ void PlatformShowErrorBox(i32 ownedByWindow, const char* caption, const char* te
     }
     // The caller wrote the text to standard error too: it is not shown a second time.
     Win32DropGathered();
+    // The text may name a file in any script: shown through the wide call.
+    static Win32WideName wideText, wideCaption;
+    if (Win32Widen(text ? text : "", &wideText) && Win32Widen(caption ? caption : "", &wideCaption)) {
+        MessageBoxW(ownedByWindow ? gWindow : 0, wideText.text, wideCaption.text, MB_OK | MB_ICONERROR);
+        return;
+    }
     MessageBoxA(ownedByWindow ? gWindow : 0, text ? text : "", caption ? caption : "",
                 MB_OK | MB_ICONERROR);
 }
@@ -140,16 +189,50 @@ u64 PlatformCounterFrequency(void) {
     return (u64)frequency.QuadPart;
 }
 
+// A client area larger than the room left for it is made smaller, keeping its aspect (the
+// presentation then stretches), as the Linux build does. 1 when the size changed.
+static i32 FitWorkArea(i32* width, i32* height, i32 roomWidth, i32 roomHeight) {
+    if (roomWidth < 1 || roomHeight < 1) return 0;
+    if (*width <= roomWidth && *height <= roomHeight) return 0;
+    if ((i64)roomWidth * *height <= (i64)roomHeight * *width) {
+        *height = (i32)((i64)*height * roomWidth / *width);
+        *width = roomWidth;
+    } else {
+        *width = (i32)((i64)*width * roomHeight / *height);
+        *height = roomHeight;
+    }
+    if (*width < 1) *width = 1;
+    if (*height < 1) *height = 1;
+    return 1;
+}
+
 i32 PlatformCreateWindow(const char* title, i32 clientWidth, i32 clientHeight,
                          PlatformWindowProc proc) {
     gProc = proc;
+    gFullscreen = 0;
+    gAltEnterHeld = 0;
     RECT rect = {0, 0, clientWidth, clientHeight};
     i32 x = 0, y = 0, width = clientWidth, height = clientHeight;
     if (AdjustWindowRect(&rect, kWindowStyle, FALSE)) {
-        width = rect.right - rect.left;
-        height = rect.bottom - rect.top;
-        x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-        y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+        i32 frameWidth = (rect.right - rect.left) - clientWidth;
+        i32 frameHeight = (rect.bottom - rect.top) - clientHeight;
+        // Centred in the desktop less the taskbar, and made smaller when it would not fit.
+        RECT work;
+        if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+            work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        i32 fitWidth = clientWidth, fitHeight = clientHeight;
+        if (!gHeadless && FitWorkArea(&fitWidth, &fitHeight, work.right - work.left - frameWidth,
+                                      work.bottom - work.top - frameHeight)) {
+            char line[160];
+            int n = snprintf(line, sizeof line,
+                             "The window of %dx%d does not fit the screen; made %dx%d.\n",
+                             clientWidth, clientHeight, fitWidth, fitHeight);
+            if (n > 0) PlatformWriteStderr(line, n < (int)sizeof line ? n : (int)sizeof line - 1);
+        }
+        width = fitWidth + frameWidth;
+        height = fitHeight + frameHeight;
+        x = work.left + (work.right - work.left - width) / 2;
+        y = work.top + (work.bottom - work.top - height) / 2;
     }
     gWindow = 0;
     HWND window = CreateWindowExA(0, kClassName, title, kWindowStyle, x, y, width, height, 0, 0,
@@ -231,27 +314,95 @@ void PlatformGetClientSize(i32* width, i32* height) {
 
 i32 PlatformWindowIsMinimized(void) { return gWindow && !gHeadless && IsIconic(gWindow); }
 
-// The window keeps its one mode here for now.
-void PlatformSetFullscreen(i32 fullscreen) { (void)fullscreen; }
+// Borderless over the whole monitor the window is on, and back to the place, size and
+// state (also maximised) the window had.
+void PlatformSetFullscreen(i32 fullscreen) {
+    fullscreen = fullscreen != 0;
+    if (!gWindow || fullscreen == gFullscreen) return;
+    DWORD visible = (DWORD)GetWindowLongPtrA(gWindow, GWL_STYLE) & WS_VISIBLE;
+    if (fullscreen) {
+        gWindowedPlacement.length = sizeof gWindowedPlacement;
+        if (!GetWindowPlacement(gWindow, &gWindowedPlacement)) gWindowedPlacement.length = 0;
+        MONITORINFO monitor;
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoA(MonitorFromWindow(gWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            SetError("the window could not change its mode");
+            return;
+        }
+        const RECT& r = monitor.rcMonitor;
+        SetWindowLongPtrA(gWindow, GWL_STYLE, (LONG_PTR)(kFullscreenStyle | visible));
+        SetWindowPos(gWindow, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    } else {
+        SetWindowLongPtrA(gWindow, GWL_STYLE, (LONG_PTR)(kWindowStyle | visible));
+        if (gWindowedPlacement.length) {
+            // Saved before the first showing (FULLSCREEN=1) it says hidden; a visible
+            // window comes back shown, maximised if it was.
+            WINDOWPLACEMENT placement = gWindowedPlacement;
+            if (!visible)
+                placement.showCmd = SW_HIDE;
+            else if (placement.showCmd != SW_SHOWMAXIMIZED)
+                placement.showCmd = SW_SHOWNORMAL;
+            SetWindowPlacement(gWindow, &placement);
+        }
+        SetWindowPos(gWindow, 0, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    }
+    gFullscreen = fullscreen;
+    if (gCaptured) ClipToClient();
+    InvalidateRect(gWindow, 0, FALSE);
+}
 
-i32 PlatformIsFullscreen(void) { return 0; }
+i32 PlatformIsFullscreen(void) { return gWindow && gFullscreen; }
+
+// Alt+Enter (either Enter) toggles fullscreen and never reaches the game, so a
+// conversation does not take it for an answer. 1 when the key message was taken.
+static i32 TakeAltEnter(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (wParam != VK_RETURN) return 0;
+    if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+        i32 taken = gAltEnterHeld;
+        gAltEnterHeld = 0;
+        return taken;
+    }
+    if (gAltEnterHeld) return 1;
+    // Bit 29: Alt was down; bit 30: a repeat.
+    if (message != WM_SYSKEYDOWN || !(lParam & (1 << 29)) || (lParam & (1 << 30))) return 0;
+    gAltEnterHeld = 1;
+    PlatformSetFullscreen(!gFullscreen);
+    return 1;
+}
 
 void PlatformInvalidate(void) {
     if (gWindow) InvalidateRect(gWindow, 0, FALSE);
 }
 
+// Everything of the client area around the picture is black.
+static void ClearOutside(HDC dc, i32 clientWidth, i32 clientHeight, const PictureRect* r) {
+    i32 right = r->x + r->width, below = r->y + r->height;
+    RECT bands[4] = {
+        {0, 0, clientWidth, r->y},
+        {0, below, clientWidth, clientHeight},
+        {0, r->y, r->x, below},
+        {right, r->y, clientWidth, below},
+    };
+    HBRUSH black = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    for (const RECT& band : bands)
+        if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, black);
+}
+
 // A 16-bit BI_RGB DIB is x1r5g5b5, the Framebuffer's own layout, so the pixels are
 // handed over as they are; only rows of an odd width need padding to 4 bytes. Another
 // size is stretched here, by the nearest-pixel stretch the Linux build uses, into a
-// 32-bit DIB of the window's size: GDI's own stretch picks other pixels (and in its default
+// 32-bit DIB of the picture's size: GDI's own stretch picks other pixels (and in its default
 // mode ANDs the dropped ones in), so the picture would depend on the scale and the driver.
+// Where it goes in the client area is the fit the Linux build uses, on black.
 void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
     if (gHeadless || !gPaintDc || !pixels || width <= 0 || height <= 0) return;
-    i32 destWidth = width, destHeight = height;
-    if (scale != 1.0f) {
-        destWidth = (i32)((f32)width * scale);
-        destHeight = (i32)((f32)height * scale);
-    }
+    i32 clientWidth = 0, clientHeight = 0;
+    PlatformGetClientSize(&clientWidth, &clientHeight);
+    if (clientWidth <= 0 || clientHeight <= 0) return;
+    PictureRect fit = FitPicture(clientWidth, clientHeight, width, height, scale);
+    i32 destWidth = fit.width, destHeight = fit.height;
     if (destWidth <= 0 || destHeight <= 0) return;
     BITMAPINFO info;
     memset(&info, 0, sizeof info);
@@ -296,8 +447,62 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
     info.bmiHeader.biHeight = -height;  // top-down
     // One to one now; should GDI ever stretch, whole pixels rather than blended ones.
     SetStretchBltMode(gPaintDc, COLORONCOLOR);
-    StretchDIBits(gPaintDc, 0, 0, width, height, 0, 0, width, height, source, &info,
+    StretchDIBits(gPaintDc, fit.x, fit.y, width, height, 0, 0, width, height, source, &info,
                   DIB_RGB_COLORS, SRCCOPY);
+    ClearOutside(gPaintDc, clientWidth, clientHeight, &fit);
+}
+
+// The cursor confined to the client area as it is now on the screen.
+static void ClipToClient(void) {
+    if (!gWindow || gHeadless) return;
+    RECT rect;
+    GetClientRect(gWindow, &rect);
+    POINT corner = {rect.left, rect.top};
+    ClientToScreen(gWindow, &corner);
+    rect.left += corner.x;
+    rect.right += corner.x;
+    rect.top += corner.y;
+    rect.bottom += corner.y;
+    ClipCursor(&rect);
+}
+
+// The mouse's raw reports (generic desktop page, mouse usage) come to the window while it
+// has the focus, from the capture to its release.
+static void RegisterRawMouse(i32 on) {
+    if (on == gRawRegistered || (on && !gWindow)) return;
+    RAWINPUTDEVICE device;
+    device.usUsagePage = 0x01;
+    device.usUsage = 0x02;
+    device.dwFlags = on ? 0 : RIDEV_REMOVE;
+    device.hwndTarget = on ? gWindow : 0;
+    i32 done = RegisterRawInputDevices(&device, 1, sizeof device) != 0;
+    // A removal that failed leaves reports coming, which the window procedure ignores
+    // while the mouse is free.
+    gRawRegistered = on ? done : 0;
+    gRawSeen = 0;
+}
+
+// A raw mouse report becomes the pointer message re-centring would have given for the
+// same movement, so the window procedure reads it by its one rule. 1 when one was sent.
+static i32 TakeRawInput(LPARAM lParam) {
+    if (!gRawRegistered || !gCaptured || !gProc) return 0;
+    RAWINPUT input;
+    UINT size = sizeof input;
+    if (GetRawInputData((HRAWINPUT)lParam, RID_INPUT, &input, &size, sizeof(RAWINPUTHEADER)) ==
+            (UINT)-1 ||
+        input.header.dwType != RIM_TYPEMOUSE)
+        return 0;
+    RawMouseMotion motion = {input.data.mouse.usFlags, input.data.mouse.lLastX,
+                             input.data.mouse.lLastY};
+    // A device that reports positions (a tablet, a remote desktop) keeps the pointer path.
+    if (motion.flags & kRawMouseAbsolute) return 0;
+    gRawSeen = 1;
+    i32 width = 0, height = 0;
+    PlatformGetClientSize(&width, &height);
+    i64 point = 0;
+    if (!RawMotionPoint(&motion, width, height, &point)) return 0;
+    gProc(WM_MOUSEMOVE, 0, point);
+    return 1;
 }
 
 i32 PlatformMouseIsCaptured(void) {
@@ -320,14 +525,8 @@ void PlatformCaptureMouse(void) {
     POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     ClientToScreen(gWindow, &centre);
     SetCursorPos(centre.x, centre.y);
-    GetClientRect(gWindow, &rect);
-    POINT corner = {rect.left, rect.top};
-    ClientToScreen(gWindow, &corner);
-    rect.left += corner.x;
-    rect.right += corner.x;
-    rect.top += corner.y;
-    rect.bottom += corner.y;
-    ClipCursor(&rect);
+    ClipToClient();
+    RegisterRawMouse(1);
 }
 
 void PlatformReleaseMouse(void) {
@@ -337,6 +536,7 @@ void PlatformReleaseMouse(void) {
     }
     if (!gCaptured && !gCursorHidden) return;
     gCaptured = 0;
+    RegisterRawMouse(0);
     if (gCursorHidden) ShowCursor(TRUE);
     gCursorHidden = 0;
     ClipCursor(0);

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -155,4 +156,26 @@ void Win32EnterGameFolder(void) {
     DWORD attributes = GetFileAttributesW(data);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     SetCurrentDirectoryW(path);
+}
+
+// The C runtime hands main the command line through the ANSI code page, which turns a
+// Cyrillic name into question marks and café into cafÃ©. The game is linked with main
+// wrapped (-Wl,--wrap=main): this runs first and gives it the arguments from the UTF-16
+// command line, in UTF-8 as every name above the seam is.
+extern "C" int __real_main(int argc, char** argv, char** envp);
+
+extern "C" int __wrap_main(int argc, char** argv, char** envp) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    char** utf8 = wide && count > 0 ? (char**)calloc((size_t)count + 1, sizeof(char*)) : 0;
+    i32 whole = utf8 != 0;
+    for (int i = 0; whole && i < count; i++) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, 0, 0, 0, 0);
+        utf8[i] = n > 0 ? (char*)malloc((size_t)n) : 0;
+        whole = utf8[i] && WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8[i], n, 0, 0) > 0;
+    }
+    if (wide) LocalFree(wide);
+    // Kept for the life of the process, as the runtime's own arguments are.
+    if (whole) return __real_main(count, utf8, envp);
+    return __real_main(argc, argv, envp);
 }
