@@ -2,6 +2,7 @@
 // triangles in world axes, bakes each material's base colour into a power-of-two PNG and
 // writes the model files, all into a temporary directory that is moved in at the end.
 #include "gltf_import.h"
+#include "gltf_internal.h"
 
 #include <png.h>
 #include <tiny_gltf.h>
@@ -19,15 +20,10 @@
 
 namespace fs = std::filesystem;
 
-typedef int32_t i32;
-typedef uint8_t u8;
-typedef float f32;
-
-namespace {
+namespace gltfimport {
 
 // A whole scene may instance nodes many times over (a node listed as the child of several
-// others); past this many the file is taken for a bomb rather than a model.
-constexpr size_t kMaxNodeVisits = 100000;
+// others); past kMaxNodeVisits the file is taken for a bomb rather than a model.
 constexpr size_t kMaxPoints = 4000000;
 
 const char* const kMaterials[] = {"stone", "ground", "wood", "metal", "carpet", "ceramic"};
@@ -50,46 +46,6 @@ std::string Lower(std::string s) {
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
 }
-
-// The finished triangles of one output model, in world axes.
-struct OutModel {
-    std::string name;
-    std::vector<std::array<f32, 3>> points;
-    std::vector<std::array<f32, 2>> uvs;
-    std::map<i32, std::vector<std::array<i32, 3>>> drawn;      // by material (-1 none)
-    std::map<std::string, std::vector<std::array<i32, 3>>> solid;  // by ground material
-    std::vector<std::array<i32, 3>> occluding;
-};
-
-// What the material of a drawn triangle becomes: a texture name and its pixels.
-struct OutTexture {
-    std::string name;
-    i32 width = 0, height = 0;
-    std::vector<u8> rgba;
-};
-
-struct Importer {
-    const ImportOptions* options;
-    ImportResult* result;
-    tinygltf::Model gltf;
-    std::string file;  // the input's name as given, for every message
-    std::string base;
-    std::vector<OutModel> models;
-    std::map<i32, std::string> textureOfMaterial;  // material index (-1 default) -> name
-    std::vector<OutTexture> textures;
-    std::set<std::string> warned;
-    size_t visits = 0;
-    size_t pointTotal = 0;
-
-    bool Fail(const std::string& object, const std::string& reason) {
-        if (result->error.empty()) result->error = file + ": " + object + ": " + reason;
-        return false;
-    }
-    void Warn(const std::string& object, const std::string& reason) {
-        std::string line = file + ": " + object + ": " + reason;
-        if (warned.insert(line).second) result->warnings.push_back(line);
-    }
-};
 
 std::string NodeLabel(const tinygltf::Model& m, i32 index) {
     const std::string& n = m.nodes[index].name;
@@ -138,7 +94,7 @@ i32 ComponentSize(int componentType) {
 // `allowed`; integers are normalised to 0..1 / -1..1 when the accessor says so.
 bool ReadAccessor(Importer* im, i32 index, const std::string& use, i32 components,
                   std::initializer_list<int> allowed, std::vector<double>* out) {
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     std::string label = Format("accessor %d (%s)", index, use.c_str());
     if (index < 0 || index >= (i32)m.accessors.size()) return im->Fail(label, "no such accessor");
     const tinygltf::Accessor& a = m.accessors[index];
@@ -208,8 +164,6 @@ bool ReadAccessor(Importer* im, i32 index, const std::string& use, i32 component
 
 // ---- Transforms ----------------------------------------------------------------------
 
-typedef std::array<double, 16> Mat4;  // column-major, as glTF stores it
-
 Mat4 Identity() { return Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
 Mat4 Multiply(const Mat4& a, const Mat4& b) {
@@ -224,8 +178,8 @@ Mat4 Multiply(const Mat4& a, const Mat4& b) {
 }
 
 bool LocalMatrix(Importer* im, i32 index, Mat4* out) {
-    const tinygltf::Node& n = im->gltf.nodes[index];
-    std::string label = NodeLabel(im->gltf, index);
+    const tinygltf::Node& n = im->G().nodes[index];
+    std::string label = NodeLabel(im->G(), index);
     if (!n.matrix.empty()) {
         if (n.matrix.size() != 16) return im->Fail(label, "matrix does not have 16 numbers");
         for (double v : n.matrix)
@@ -271,13 +225,6 @@ double Determinant3(const Mat4& m) {
 
 // ---- Extras and names ----------------------------------------------------------------
 
-// The role of an object: drawn, the collider (with its ground material) or an occluder.
-struct Role {
-    i32 kind = 0;  // 0 drawn, 1 collider, 2 occluder
-    std::string material = "stone";
-    std::string stem;  // the model the object belongs to
-};
-
 bool ExtrasFlag(const tinygltf::Value& extras, const char* key) {
     if (!extras.IsObject() || !extras.Has(key)) return false;
     const tinygltf::Value& v = extras.Get(key);
@@ -285,8 +232,8 @@ bool ExtrasFlag(const tinygltf::Value& extras, const char* key) {
 }
 
 bool RoleOf(Importer* im, i32 nodeIndex, Role* role) {
-    const tinygltf::Node& node = im->gltf.nodes[nodeIndex];
-    const tinygltf::Mesh& mesh = im->gltf.meshes[node.mesh];
+    const tinygltf::Node& node = im->G().nodes[nodeIndex];
+    const tinygltf::Mesh& mesh = im->G().meshes[node.mesh];
     std::string name = !node.name.empty() ? node.name : !mesh.name.empty() ? mesh.name : Format("mesh%d", node.mesh);
     const tinygltf::Value* extrasList[2] = {&node.extras, &mesh.extras};
     role->stem = name;
@@ -296,7 +243,7 @@ bool RoleOf(Importer* im, i32 nodeIndex, Role* role) {
         collider = collider || ExtrasFlag(*e, "collider");
         occluder = occluder || ExtrasFlag(*e, "occluder");
     }
-    std::string label = NodeLabel(im->gltf, nodeIndex);
+    std::string label = NodeLabel(im->G(), nodeIndex);
     if (collider && occluder) return im->Fail(label, "is named or marked both a collider and an occluder");
     if (collider) {
         role->kind = 1;
@@ -347,10 +294,10 @@ struct UvMapping {
 UvMapping MappingOf(Importer* im, i32 material) {
     UvMapping map;
     if (material < 0) return map;
-    const tinygltf::TextureInfo& info = im->gltf.materials[material].pbrMetallicRoughness.baseColorTexture;
+    const tinygltf::TextureInfo& info = im->G().materials[material].pbrMetallicRoughness.baseColorTexture;
     if (info.index < 0) return map;
     map.set = info.texCoord;
-    if (const tinygltf::Sampler* sampler = SamplerOf(im->gltf, material)) {
+    if (const tinygltf::Sampler* sampler = SamplerOf(im->G(), material)) {
         map.mirrorU = sampler->wrapS == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT;
         map.mirrorV = sampler->wrapT == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT;
     }
@@ -365,7 +312,7 @@ UvMapping MappingOf(Importer* im, i32 material) {
     if (t.Has("rotation") && t.Get("rotation").IsNumber()) rotation = t.Get("rotation").GetNumberAsDouble();
     if (t.Has("texCoord") && t.Get("texCoord").IsNumber()) map.set = t.Get("texCoord").GetNumberAsInt();
     if (!Finite(offset[0]) || !Finite(offset[1]) || !Finite(scale[0]) || !Finite(scale[1]) || !Finite(rotation)) {
-        im->Warn(MaterialLabel(im->gltf, material), "KHR_texture_transform holds numbers that are not finite; left out");
+        im->Warn(MaterialLabel(im->G(), material), "KHR_texture_transform holds numbers that are not finite; left out");
         return map;
     }
     // Translation x rotation x scale, the rotation turning counter-clockwise in uv.
@@ -405,7 +352,7 @@ std::vector<u8> Resample(const std::vector<u8>& src, i32 w, i32 h, i32 nw, i32 n
 std::string TextureFor(Importer* im, i32 material) {
     auto found = im->textureOfMaterial.find(material);
     if (found != im->textureOfMaterial.end()) return found->second;
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     OutTexture tex;
     double factor[4] = {1, 1, 1, 1};
     std::string suffix;
@@ -519,7 +466,7 @@ OutModel* ModelNamed(Importer* im, const std::string& name) {
 }
 
 bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world, const Role& role, OutModel* out) {
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     const tinygltf::Node& node = m.nodes[nodeIndex];
     const tinygltf::Primitive& prim = m.meshes[node.mesh].primitives[primIndex];
     std::string label = MeshLabel(m, node.mesh) + Format(" primitive %d", primIndex);
@@ -595,6 +542,7 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
         // glTF's +y up becomes the world's -y; turning about z (x to -x as well) keeps the
         // axes right-handed, so a glTF front face stays a front face and +z stays forward.
         out->points.push_back({(f32)(-wx * s), (f32)(-wy * s), (f32)(wz * s)});
+        out->source.push_back({wx, wy, wz});
         double u = 0, v = 0;
         if (!uv.empty()) {
             u = map.m[0] * uv[i * 2] + map.m[1] * uv[i * 2 + 1] + map.m[2];
@@ -617,7 +565,7 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
 }
 
 bool VisitNode(Importer* im, i32 index, const Mat4& parent, std::vector<i32>* path) {
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     if (index < 0 || index >= (i32)m.nodes.size())
         return im->Fail(path->empty() ? "scene" : NodeLabel(m, path->back()), Format("names node %d, which does not exist", index));
     if (std::find(path->begin(), path->end(), index) != path->end())
@@ -629,7 +577,7 @@ bool VisitNode(Importer* im, i32 index, const Mat4& parent, std::vector<i32>* pa
     const tinygltf::Node& node = m.nodes[index];
     std::string label = NodeLabel(m, index);
     if (node.camera >= 0) im->Warn(label, "camera left out");
-    if (node.skin >= 0) im->Warn(label, "skin left out (the mesh is imported as it stands, without bones)");
+    if (node.skin >= 0) im->Warn(label, "skin left out (the mesh is imported as it stands; --character imports it with its bones)");
     if (!node.weights.empty()) im->Warn(label, "morph weights left out");
     for (const auto& e : node.extensions) im->Warn(label, "extension " + e.first + " left out");
     if (node.mesh >= 0) {
@@ -721,15 +669,26 @@ std::string ModelText(Importer* im, const OutModel& model) {
     }
     std::string text = "# imported from " + fs::path(im->options->input).filename().string() +
                        " by gloamwick-import; the world's y points down\n";
-    text += Format("SUBSETS %d\nCOLLIDERS %d\nOCCLUDERS %d\nTRIANGLES %d\nPOINTS %d\nUVS %d\nWEIGHTS 0\n", subsetCount,
+    i32 weightCount = 0;
+    for (const auto& list : model.weights) weightCount += (i32)list.size();
+    text += Format("SUBSETS %d\nCOLLIDERS %d\nOCCLUDERS %d\nTRIANGLES %d\nPOINTS %d\nUVS %d\nWEIGHTS %d\n", subsetCount,
                    colliderCount, occluders.empty() ? 0 : 1, (i32)tris.size(), (i32)model.points.size(),
-                   (i32)model.points.size());
+                   (i32)model.points.size(), weightCount);
     text += subsets + colliders + occluders;
     for (const auto& t : tris) text += Format("%d %d %d\n", t[0], t[1], t[2]);
     for (const auto& p : model.points) text += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2]) + "\n";
     for (const auto& uv : model.uvs) text += Num(uv[0]) + " " + Num(uv[1]) + "\n";
     // Texture coordinates are stored one per point, so each corner names its own point.
     for (i32 i = 0; i < drawnEnd; i++) text += Format("%d %d %d\n", tris[i][0], tris[i][1], tris[i][2]);
+    if (weightCount == 0) return text;
+    for (const auto& list : model.weights)
+        for (const OutWeight& w : list)
+            text += Format("%d ", w.bone) + Num(w.weight) + " " + Num(w.x) + " " + Num(w.y) + " " + Num(w.z) + "\n";
+    i32 first = 0;
+    for (const auto& list : model.weights) {
+        text += Format("%d %zu\n", first, list.size());
+        first += (i32)list.size();
+    }
     return text;
 }
 
@@ -761,9 +720,10 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
         if (fs::create_directory(candidate, error)) temp = candidate;
     }
     if (temp.empty()) return im->Fail(parent.string(), "cannot make a temporary directory here");
-    bool ok = fs::create_directory(temp / "models", error) && fs::create_directory(temp / "textures", error);
+    bool ok = true;
     for (const auto& kv : files) {
         if (!ok) break;
+        fs::create_directories((temp / kv.first).parent_path(), error);
         ok = WriteFile(temp / kv.first, kv.second.data(), kv.second.size());
         if (!ok) im->Fail((temp / kv.first).string(), "cannot be written");
     }
@@ -773,9 +733,8 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
         else temp.clear();
     } else if (ok) {
         std::vector<fs::path> moved;
-        fs::create_directories(target / "models", error);
-        fs::create_directories(target / "textures", error);
         for (const auto& kv : files) {
+            fs::create_directories((target / kv.first).parent_path(), error);
             fs::rename(temp / kv.first, target / kv.first, error);
             if (error) {
                 ok = im->Fail((target / kv.first).string(), "cannot be moved in: " + error.message());
@@ -808,7 +767,129 @@ bool LoadImageLenient(tinygltf::Image* image, const int index, std::string* err,
     return true;
 }
 
-}  // namespace
+
+// Refuses what the conversion cannot take, whatever it is asked to make.
+bool CheckLoaded(Importer* im) {
+    const tinygltf::Model& m = im->G();
+    for (const std::string& ext : m.extensionsRequired)
+        if (ext != "KHR_texture_transform") return im->Fail("extensionsRequired", "needs " + ext + ", which is not imported");
+    return true;
+}
+
+bool ConvertModels(Importer* im, FileSet* files) {
+    const tinygltf::Model& m = im->G();
+    if (!m.animations.empty())
+        im->Warn("animations", Format("%zu left out (gloamwick-import --character imports them)", m.animations.size()));
+    if (!m.lights.empty()) im->Warn("KHR_lights_punctual", "lights left out");
+    std::vector<i32> roots;
+    if (!m.scenes.empty()) {
+        i32 scene = m.defaultScene >= 0 ? m.defaultScene : 0;
+        if (scene >= (i32)m.scenes.size()) return im->Fail("scene", Format("scene %d does not exist", scene));
+        roots = m.scenes[scene].nodes;
+        if (m.scenes.size() > 1) im->Warn("scenes", Format("only scene %d is imported", scene));
+    } else {
+        // No scene: every node that is nobody's child is a root.
+        std::vector<bool> child(m.nodes.size(), false);
+        for (const tinygltf::Node& n : m.nodes)
+            for (int c : n.children)
+                if (c >= 0 && c < (i32)child.size()) child[c] = true;
+        for (i32 i = 0; i < (i32)m.nodes.size(); i++)
+            if (!child[i]) roots.push_back(i);
+        if (roots.empty() && !m.nodes.empty()) return im->Fail("nodes", "every node is some node's child (the hierarchy is recursive)");
+    }
+    std::vector<i32> path;
+    for (i32 r : roots)
+        if (!VisitNode(im, r, Identity(), &path)) return false;
+    return CollectFiles(im, files);
+}
+
+bool CollectFiles(Importer* im, FileSet* files) {
+    for (const OutModel& model : im->models) {
+        size_t triangles = model.occluding.size();
+        for (const auto& kv : model.drawn) triangles += kv.second.size();
+        for (const auto& kv : model.solid) triangles += kv.second.size();
+        if (triangles == 0) {
+            im->Warn("model " + model.name, "has no triangles; not written");
+            continue;
+        }
+        std::string text = ModelText(im, model);
+        (*files)["models/" + model.name + ".mdl"] = std::vector<u8>(text.begin(), text.end());
+    }
+    if (files->empty()) return im->Fail("scene", "holds no triangles to import");
+    for (const OutTexture& tex : im->textures) {
+        std::vector<u8> png;
+        if (!EncodePng(tex, &png)) return im->Fail("texture " + tex.name, "PNG encoding failed");
+        (*files)["textures/" + tex.name] = png;
+    }
+    return true;
+}
+
+// An import from memory reads nothing else: a buffer or image named by a file is refused.
+bool NoFileExists(const std::string&, void*) { return false; }
+std::string KeepPath(const std::string& path, void*) { return path; }
+bool NoFileRead(std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
+    if (err) *err += "File not read (the input came from memory): " + path + "\n";
+    return false;
+}
+bool NoFileWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "nothing is written while reading\n";
+    return false;
+}
+
+// The JSON of a .glb: its first chunk, when the container holds together.
+bool GlbJson(Importer* im, const u8* bytes, size_t size, const char** text, size_t* length) {
+    auto word = [&](size_t at) { return (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 | (uint32_t)bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
+    if (size < 20 || memcmp(bytes, "glTF", 4) != 0) return im->Fail("glb", "is not a binary glTF container (no \"glTF\" header)");
+    uint32_t chunk = word(12);
+    if (word(16) != 0x4E4F534Au) return im->Fail("glb", "its first chunk is not JSON");
+    if (chunk > size - 20) return im->Fail("glb", "its JSON chunk runs past the end of the file");
+    *text = (const char*)bytes + 20;
+    *length = chunk;
+    return true;
+}
+
+// Reads the file's bytes (from memory, or from `path` with the files it names beside it)
+// into im->own, refusing wrongly typed JSON before tinygltf sees it.
+bool LoadGltf(Importer* im, const u8* bytes, size_t size, bool binary, const std::string& baseDir, bool fromMemory) {
+    if (size > 0xFFFFFFFFu) return im->Fail("glTF", "is larger than 4 GiB");
+    const char* json = (const char*)bytes;
+    size_t jsonSize = size;
+    if (binary && !GlbJson(im, bytes, size, &json, &jsonSize)) return false;
+    if (!CheckJsonTypes(im, json, jsonSize)) return false;
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(LoadImageLenient, im);
+    if (fromMemory) loader.SetFsCallbacks(tinygltf::FsCallbacks{NoFileExists, KeepPath, NoFileRead, NoFileWrite, nullptr});
+    std::string err, warn;
+    bool loaded = binary ? loader.LoadBinaryFromMemory(&im->own, &err, &warn, bytes, (unsigned)size, baseDir)
+                         : loader.LoadASCIIFromString(&im->own, &err, &warn, (const char*)bytes, (unsigned)size, baseDir);
+    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+    for (char& c : err)
+        if (c == '\n') c = ';';
+    if (!loaded) return im->Fail("glTF", err.empty() ? "cannot be read" : err);
+    return true;
+}
+
+bool Convert(Importer* im, FileSet* files) {
+    if (!CheckLoaded(im)) return false;
+    if (!im->options->character.empty()) return BuildCharacter(im, -1, files);
+    return ConvertModels(im, files);
+}
+
+bool Begin(Importer* im, const ImportOptions& options, ImportResult* result) {
+    *result = ImportResult();
+    im->options = &options;
+    im->result = result;
+    im->file = options.input;
+    if (!(options.scale > 0) || !std::isfinite(options.scale)) return im->Fail("--scale", "must be a positive number");
+    std::string name = !options.character.empty() ? options.character : !options.name.empty() ? options.name
+                                                                       : fs::path(options.input).stem().string();
+    im->base = SafeName(name);
+    return true;
+}
+
+}  // namespace gltfimport
+
+using namespace gltfimport;
 
 std::string SafeName(const std::string& name) {
     std::string out;
@@ -820,69 +901,45 @@ std::string SafeName(const std::string& name) {
     return out.empty() ? "unnamed" : out;
 }
 
+
 int32_t ImportGltf(const ImportOptions& options, ImportResult* result) {
-    *result = ImportResult();
     Importer im;
-    im.options = &options;
-    im.result = result;
-    im.file = options.input;
-    if (!(options.scale > 0) || !std::isfinite(options.scale)) return im.Fail("--scale", "must be a positive number");
+    if (!Begin(&im, options, result)) return 0;
     std::error_code error;
     if (!fs::is_regular_file(options.input, error)) return im.Fail("file", "does not exist or is not a file");
-    im.base = SafeName(options.name.empty() ? fs::path(options.input).stem().string() : options.name);
-    tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(LoadImageLenient, &im);
-    std::string err, warn;
-    bool binary = EndsWith(options.input, ".glb");
-    bool loaded = binary ? loader.LoadBinaryFromFile(&im.gltf, &err, &warn, options.input)
-                         : loader.LoadASCIIFromFile(&im.gltf, &err, &warn, options.input);
-    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-    for (char& c : err)
-        if (c == '\n') c = ';';
-    if (!loaded) return im.Fail("glTF", err.empty() ? "cannot be read" : err);
-    const tinygltf::Model& m = im.gltf;
-    for (const std::string& ext : m.extensionsRequired)
-        if (ext != "KHR_texture_transform") return im.Fail("extensionsRequired", "needs " + ext + ", which is not imported");
-    if (!m.animations.empty()) im.Warn("animations", Format("%zu left out (characters come later)", m.animations.size()));
-    if (!m.lights.empty()) im.Warn("KHR_lights_punctual", "lights left out");
+    std::vector<u8> bytes;
+    {
+        FILE* f = fopen(options.input.c_str(), "rb");
+        if (!f) return im.Fail("file", "cannot be opened");
+        u8 chunk[65536];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        bool bad = ferror(f);
+        fclose(f);
+        if (bad) return im.Fail("file", "cannot be read");
+    }
+    std::string baseDir = fs::path(options.input).parent_path().string();
+    if (!LoadGltf(&im, bytes.data(), bytes.size(), EndsWith(options.input, ".glb"), baseDir, false)) return 0;
+    FileSet files;
+    if (!Convert(&im, &files)) return 0;
+    return WriteAll(&im, files) ? 1 : 0;
+}
 
-    std::vector<i32> roots;
-    if (!m.scenes.empty()) {
-        i32 scene = m.defaultScene >= 0 ? m.defaultScene : 0;
-        if (scene >= (i32)m.scenes.size()) return im.Fail("scene", Format("scene %d does not exist", scene));
-        roots = m.scenes[scene].nodes;
-        if (m.scenes.size() > 1) im.Warn("scenes", Format("only scene %d is imported", scene));
-    } else {
-        // No scene: every node that is nobody's child is a root.
-        std::vector<bool> child(m.nodes.size(), false);
-        for (const tinygltf::Node& n : m.nodes)
-            for (int c : n.children)
-                if (c >= 0 && c < (i32)child.size()) child[c] = true;
-        for (i32 i = 0; i < (i32)m.nodes.size(); i++)
-            if (!child[i]) roots.push_back(i);
-        if (roots.empty() && !m.nodes.empty()) return im.Fail("nodes", "every node is some node's child (the hierarchy is recursive)");
+int32_t ImportGltfFromMemory(const ImportOptions& options, const uint8_t* bytes, size_t size, bool binary,
+                             ImportResult* result, std::map<std::string, std::vector<uint8_t>>* files) {
+    Importer im;
+    files->clear();
+    if (!Begin(&im, options, result)) return 0;
+    if (!LoadGltf(&im, bytes, size, binary, "", true) || !Convert(&im, files)) {
+        files->clear();
+        return 0;
     }
-    std::vector<i32> path;
-    for (i32 r : roots)
-        if (!VisitNode(&im, r, Identity(), &path)) return 0;
+    return 1;
+}
 
-    std::map<std::string, std::vector<u8>> files;
-    for (const OutModel& model : im.models) {
-        size_t triangles = model.occluding.size();
-        for (const auto& kv : model.drawn) triangles += kv.second.size();
-        for (const auto& kv : model.solid) triangles += kv.second.size();
-        if (triangles == 0) {
-            im.Warn("model " + model.name, "has no triangles; not written");
-            continue;
-        }
-        std::string text = ModelText(&im, model);
-        files["models/" + model.name + ".mdl"] = std::vector<u8>(text.begin(), text.end());
-    }
-    if (files.empty()) return im.Fail("scene", "holds no triangles to import");
-    for (const OutTexture& tex : im.textures) {
-        std::vector<u8> png;
-        if (!EncodePng(tex, &png)) return im.Fail("texture " + tex.name, "PNG encoding failed");
-        files["textures/" + tex.name] = png;
-    }
+int32_t WriteDataFiles(const ImportOptions& options, const std::map<std::string, std::vector<uint8_t>>& files,
+                       ImportResult* result) {
+    Importer im;
+    if (!Begin(&im, options, result)) return 0;
     return WriteAll(&im, files) ? 1 : 0;
 }
