@@ -5,6 +5,7 @@
 
 #ifdef GW_HAVE_IMPORTER
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "core/clock.h"
 #include "core/diagnostics.h"
 #include "gltf_import.h"
+#include "gltf_skin.h"
+#include "tiny_gltf.h"
 #include "render/models.h"
 #include "render/render.h"
 #include "view/view.h"
@@ -272,6 +275,98 @@ TEST_F(Character, SimpleSkinDrawnBent) {
         std::string problem = CompareWithGolden(golden);
         EXPECT_TRUE(problem.empty()) << problem;
     }
+}
+
+// ---- The level writer's call ----------------------------------------------------------
+
+// A character taken from a node keeps that node's frame out: the skin's root moved 5 along
+// glTF x gives, as node 0, the very files of the unmoved sample imported whole.
+TEST_F(Character, BuiltFromANodeInItsOwnFrame) {
+    std::ifstream in(kSkin);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find("\"skin\" : 0,");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "\"translation\" : [5, 0, 0], ");
+    tinygltf::Model gltf;
+    tinygltf::TinyGLTF loader;
+    std::string err, warn;
+    ASSERT_TRUE(loader.LoadASCIIFromString(&gltf, &err, &warn, text.c_str(), (unsigned)text.size(), "")) << err;
+    CharacterRequest request;
+    request.gltf = &gltf;
+    request.file = "moved.gltf";
+    request.root = 0;
+    request.name = "Skin";
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_EQ(BuildCharacterFiles(request, &files, &warnings, &error), 1) << error;
+    ImportResult result;
+    ASSERT_EQ(Run(kSkin, "skin", &result), 1) << result.error;
+    ASSERT_EQ(files.size(), result.written.size());
+    for (const std::string& path : result.written) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(files.count(path), 1u);
+        std::ifstream f("gloamwick_data/" + path, std::ios::binary);
+        std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::string made(files[path].begin(), files[path].end());
+        // The first line of the text files names the input.
+        if (path.find(".png") == std::string::npos) {
+            written = written.substr(written.find('\n'));
+            made = made.substr(made.find('\n'));
+        }
+        EXPECT_TRUE(written == made);
+    }
+    // Imported whole, the moved file's skin stands 5 over (the world's -x).
+    request.root = -1;
+    files.clear();
+    ASSERT_EQ(BuildCharacterFiles(request, &files, &warnings, &error), 1) << error;
+    std::string model(files["models/skin.mdl"].begin(), files["models/skin.mdl"].end());
+    EXPECT_NE(model.find("\n-4.5 0 0\n"), std::string::npos);
+    // A node that does not exist is refused, naming it.
+    request.root = 7;
+    EXPECT_EQ(BuildCharacterFiles(request, &files, &warnings, &error), 0);
+    EXPECT_EQ(error, "moved.gltf: character: node 7 does not exist");
+}
+
+// ---- Every Debian sample, as models and as a character -------------------------------
+
+// Each sample imports or is refused with a reason naming the file, and a refusal leaves
+// nothing behind. Run in the sanitizer build too, where a bad read fails the test.
+TEST_F(Character, EverySampleImportsOrIsRefused) {
+    std::vector<std::string> samples;
+    for (const auto& entry : fs::recursive_directory_iterator("/usr/share/assimp/models/glTF2/")) {
+        std::string ext = entry.path().extension().string();
+        if (ext == ".gltf" || ext == ".glb") samples.push_back(entry.path().string());
+    }
+    std::sort(samples.begin(), samples.end());
+    ASSERT_GE(samples.size(), 40u);
+    i32 imported = 0, refused = 0;
+    for (const std::string& sample : samples) {
+        for (bool character : {false, true}) {
+            SCOPED_TRACE(sample + (character ? " as a character" : ""));
+            fs::remove_all("gloamwick_data");
+            ImportOptions options;
+            options.input = sample;
+            options.dataDir = "gloamwick_data";
+            if (character) options.character = "c";
+            ImportResult result;
+            if (ImportGltf(options, &result)) {
+                imported++;
+                EXPECT_TRUE(result.error.empty());
+                EXPECT_FALSE(result.written.empty());
+                for (const std::string& path : result.written) EXPECT_TRUE(fs::is_regular_file("gloamwick_data/" + path)) << path;
+            } else {
+                refused++;
+                EXPECT_EQ(result.error.rfind(sample + ": ", 0), 0u) << result.error;
+                EXPECT_GT(result.error.size(), sample.size() + 4);
+                EXPECT_FALSE(fs::exists("gloamwick_data"));
+                EXPECT_TRUE(fs::is_empty(root));
+            }
+        }
+    }
+    // Both kinds happen: the good boxes import, the broken samples do not.
+    EXPECT_GT(imported, 20);
+    EXPECT_GT(refused, 20);
 }
 
 }  // namespace
