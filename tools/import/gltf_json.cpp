@@ -28,9 +28,6 @@ struct Shape {
 
 // Every object may also carry "name" (a string), "extensions" (an object of objects) and
 // "extras" (anything); those are checked for all alike.
-extern const Shape kTextureInfo, kNormalInfo, kOcclusionInfo, kPbr, kSparseIndices, kSparseValues, kSparse,
-    kTarget, kPrimitive, kChannelTarget, kChannel, kAnimSampler, kOrtho, kPersp, kSpot;
-
 const Shape kTextureTransform{nullptr, {{"offset", kNumbers}, {"rotation", kNumber}, {"scale", kNumbers}, {"texCoord", kIndex}}};
 const Shape kTextureInfo{nullptr, {{"index", kIndex}, {"texCoord", kIndex}}};
 const Shape kNormalInfo{nullptr, {{"index", kIndex}, {"texCoord", kIndex}, {"scale", kNumber}}};
