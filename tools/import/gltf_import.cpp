@@ -753,20 +753,28 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
     return true;
 }
 
-// Keeps undecodable images from failing the whole load: the material then shows its
-// colour alone, with a warning.
+// Decodes every image with our own decoders; one that cannot be decoded does not fail
+// the whole load: the material then shows its colour alone, with a warning.
 bool LoadImageLenient(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int reqWidth,
                       int reqHeight, const unsigned char* bytes, int size, void* user) {
-    std::string why;
-    if (tinygltf::LoadImageData(image, index, &why, warn, reqWidth, reqHeight, bytes, size, nullptr)) return true;
+    (void)err, (void)warn, (void)reqWidth, (void)reqHeight;
     Importer* im = (Importer*)user;
-    im->Warn(Format("image %d", index), "cannot be decoded; the material's colour is used alone");
+    std::string why;
+    i32 width = 0, height = 0;
+    if (size > 0 && DecodeImageRgba(bytes, (size_t)size, &width, &height, &image->image, &why)) {
+        image->width = width;
+        image->height = height;
+        image->component = 4;
+        image->bits = 8;
+        image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        return true;
+    }
+    im->Warn(Format("image %d", index), "cannot be decoded (" + (why.empty() ? std::string("no data") : why) +
+                                            "); the material's colour is used alone");
     image->image.clear();
     image->width = image->height = -1;
-    (void)err;
     return true;
 }
-
 
 // Refuses what the conversion cannot take, whatever it is asked to make.
 bool CheckLoaded(Importer* im) {

@@ -106,6 +106,11 @@ std::string ModelText(Importer* im, const OutModel& model);
 // Every model and texture of the import as files; false (with the refusal) when none.
 bool CollectFiles(Importer* im, FileSet* files);
 
+// Images wider or taller than this are left out (their material shows its colour).
+constexpr i32 kMaxImageSide = 4096;
+// A PNG or JPEG image as 8-bit RGBA rows; false with the reason.
+bool DecodeImageRgba(const u8* bytes, size_t size, i32* width, i32* height, std::vector<u8>* rgba, std::string* why);
+
 // The character of node `root`'s subtree (every scene root when negative): one model named
 // im->base skinned to the bones, and an animation file per glTF animation.
 bool BuildCharacter(Importer* im, i32 root, FileSet* files);
