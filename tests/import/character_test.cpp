@@ -16,11 +16,13 @@
 #include "../render/render_fixture.h"
 #include "../support/temp_files.h"
 #include "content/animation.h"
+#include "content/content.h"
 #include "content/model.h"
 #include "content/resources.h"
 #include "content/texture.h"
 #include "core/clock.h"
 #include "core/diagnostics.h"
+#include "game/game.h"
 #include "gltf_import.h"
 #include "gltf_skin.h"
 #include "tiny_gltf.h"
@@ -367,6 +369,49 @@ TEST_F(Character, EverySampleImportsOrIsRefused) {
     // Both kinds happen: the good boxes import, the broken samples do not.
     EXPECT_GT(imported, 20);
     EXPECT_GT(refused, 20);
+}
+
+// ---- In the game ----------------------------------------------------------------------
+
+void CollectLine(const char* line, void* context) { ((std::vector<std::string>*)context)->push_back(line); }
+
+// The skin imported over the demo world's keeper: the scene's actor names the files the
+// import wrote, the data checker loads the world with them without a problem, and the
+// animation fits the model, so the game draws it animated.
+TEST(CharacterInTheDemoWorld, TakesTheKeepersPlace) {
+    fs::path shipped = fs::path(GW_RUN_DIR) / "gloamwick_data";
+    if (!fs::exists(shipped / "scene.xml") || !fs::exists(kSkin)) GTEST_SKIP() << "no demo world or no samples";
+    fs::path root = MakeTempDirectory("gw_character_world_");
+    ASSERT_FALSE(root.empty());
+    fs::path data = root / "gloamwick_data";
+    fs::copy(shipped, data, fs::copy_options::recursive);
+    std::ifstream scene(data / "scene.xml");
+    std::string text((std::istreambuf_iterator<char>(scene)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<actor model=\"keeper.mdl\" animation=\"keeper_idle.anm\""), std::string::npos);
+
+    ImportOptions options;
+    options.input = kSkin;
+    options.dataDir = data.string();
+    options.character = "keeper";
+    ImportResult result;
+    EXPECT_EQ(ImportGltf(options, &result), 0) << "replaced the keeper unasked";
+    options.overwrite = true;
+    ASSERT_EQ(ImportGltf(options, &result), 1) << result.error;
+
+    ResetTables();
+    ResetDialogueTable();
+    std::vector<std::string> problems;
+    EXPECT_EQ(CheckData(data.string().c_str(), CollectLine, &problems), 0);
+    EXPECT_TRUE(problems.empty()) << problems[0];
+
+    Files f;
+    ASSERT_EQ(ReadModelFile(&f.model, (data / "models/keeper.mdl").string().c_str()), 1);
+    ASSERT_EQ(ReadAnimationFile(&f.animation, (data / "animations/keeper_idle.anm").string().c_str()), 1);
+    EXPECT_EQ(f.model.skinBoneCount, 2);
+    EXPECT_EQ(f.animation.boneCount, 2);
+    EXPECT_EQ(f.animation.unsampleable, 0);
+    ResetTables();
+    fs::remove_all(root);
 }
 
 }  // namespace
