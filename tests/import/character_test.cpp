@@ -25,7 +25,7 @@
 #include "game/game.h"
 #include "gltf_import.h"
 #include "gltf_skin.h"
-#include "tiny_gltf.h"
+#include <tiny_gltf.h>
 #include "render/models.h"
 #include "render/render.h"
 #include "view/view.h"
@@ -281,26 +281,28 @@ TEST_F(Character, SimpleSkinDrawnBent) {
 
 // ---- The level writer's call ----------------------------------------------------------
 
-// A character taken from a node keeps that node's frame out: the skin's root moved 5 along
-// glTF x gives, as node 0, the very files of the unmoved sample imported whole.
+// The file read as the importer reads it, and the character taken from a node, which
+// keeps that node's frame out: the skin's root moved 5 along glTF x gives, as node 0, the
+// very files of the unmoved sample imported whole.
 TEST_F(Character, BuiltFromANodeInItsOwnFrame) {
     std::ifstream in(kSkin);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t at = text.find("\"skin\" : 0,");
     ASSERT_NE(at, std::string::npos);
     text.insert(at, "\"translation\" : [5, 0, 0], ");
+    std::ofstream("moved.gltf") << text;
     tinygltf::Model gltf;
-    tinygltf::TinyGLTF loader;
-    std::string err, warn;
-    ASSERT_TRUE(loader.LoadASCIIFromString(&gltf, &err, &warn, text.c_str(), (unsigned)text.size(), "")) << err;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_EQ(ReadGltfForImport("moved.gltf", &gltf, &warnings, &error), 1) << error;
+    EXPECT_EQ(ReadGltfForImport("absent.gltf", &gltf, &warnings, &error), 0);
+    EXPECT_EQ(error, "absent.gltf: file: does not exist or is not a file");
     CharacterRequest request;
     request.gltf = &gltf;
     request.file = "moved.gltf";
     request.root = 0;
     request.name = "Skin";
     std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> warnings;
-    std::string error;
     ASSERT_EQ(BuildCharacterFiles(request, &files, &warnings, &error), 1) << error;
     ImportResult result;
     ASSERT_EQ(Run(kSkin, "skin", &result), 1) << result.error;

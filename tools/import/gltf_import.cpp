@@ -3,6 +3,7 @@
 // writes the model files, all into a temporary directory that is moved in at the end.
 #include "gltf_import.h"
 #include "gltf_internal.h"
+#include "gltf_skin.h"
 
 #include <png.h>
 #include <tiny_gltf.h>
@@ -761,6 +762,22 @@ bool LoadImageLenient(tinygltf::Image* image, const int index, std::string* err,
     Importer* im = (Importer*)user;
     std::string why;
     i32 width = 0, height = 0;
+    // tinygltf hands over a buffer view's bytes without checking that the view lies inside
+    // its buffer; the file being read already holds both, so that is checked here.
+    if (image->bufferView >= 0) {
+        const tinygltf::Model& m = im->own;
+        const tinygltf::BufferView* view =
+            image->bufferView < (i32)m.bufferViews.size() ? &m.bufferViews[image->bufferView] : nullptr;
+        size_t room = view && view->buffer >= 0 && view->buffer < (i32)m.buffers.size() ? m.buffers[view->buffer].data.size() : 0;
+        if (!view || view->byteOffset > room || view->byteLength > room - view->byteOffset || size < 0 ||
+            (size_t)size != view->byteLength) {
+            im->Warn(Format("image %d", index), Format("buffer view %d runs past the end of its buffer; the material's colour is used alone",
+                                                       image->bufferView));
+            image->image.clear();
+            image->width = image->height = -1;
+            return true;
+        }
+    }
     if (size > 0 && DecodeImageRgba(bytes, (size_t)size, &width, &height, &image->image, &why)) {
         image->width = width;
         image->height = height;
@@ -910,27 +927,51 @@ std::string SafeName(const std::string& name) {
 }
 
 
-int32_t ImportGltf(const ImportOptions& options, ImportResult* result) {
-    Importer im;
-    if (!Begin(&im, options, result)) return 0;
+namespace gltfimport {
+
+bool ReadInput(Importer* im) {
+    const ImportOptions& options = *im->options;
     std::error_code error;
-    if (!fs::is_regular_file(options.input, error)) return im.Fail("file", "does not exist or is not a file");
+    if (!fs::is_regular_file(options.input, error)) return im->Fail("file", "does not exist or is not a file");
     std::vector<u8> bytes;
     {
         FILE* f = fopen(options.input.c_str(), "rb");
-        if (!f) return im.Fail("file", "cannot be opened");
+        if (!f) return im->Fail("file", "cannot be opened");
         u8 chunk[65536];
         size_t n;
         while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
         bool bad = ferror(f);
         fclose(f);
-        if (bad) return im.Fail("file", "cannot be read");
+        if (bad) return im->Fail("file", "cannot be read");
     }
     std::string baseDir = fs::path(options.input).parent_path().string();
-    if (!LoadGltf(&im, bytes.data(), bytes.size(), EndsWith(options.input, ".glb"), baseDir, false)) return 0;
+    return LoadGltf(im, bytes.data(), bytes.size(), EndsWith(options.input, ".glb"), baseDir, false);
+}
+
+}  // namespace gltfimport
+
+int32_t ImportGltf(const ImportOptions& options, ImportResult* result) {
+    Importer im;
+    if (!Begin(&im, options, result) || !ReadInput(&im)) return 0;
     FileSet files;
     if (!Convert(&im, &files)) return 0;
     return WriteAll(&im, files) ? 1 : 0;
+}
+
+int32_t ReadGltfForImport(const std::string& path, tinygltf::Model* model, std::vector<std::string>* warnings,
+                          std::string* error) {
+    ImportOptions options;
+    options.input = path;
+    ImportResult result;
+    Importer im;
+    bool ok = Begin(&im, options, &result) && ReadInput(&im);
+    warnings->insert(warnings->end(), result.warnings.begin(), result.warnings.end());
+    if (!ok) {
+        *error = result.error;
+        return 0;
+    }
+    *model = std::move(im.own);
+    return 1;
 }
 
 int32_t ImportGltfFromMemory(const ImportOptions& options, const uint8_t* bytes, size_t size, bool binary,

@@ -26,6 +26,12 @@ struct CharacterRequest {
     float scale = 1.0f;  // glTF metres to world units
 };
 
+// Reads a .gltf or .glb file as gloamwick-import does: its JSON's types checked first, its
+// images decoded by the importer's own decoders (undecodable ones warned about and left
+// empty). 1, or 0 with `error` naming file, object and reason.
+int32_t ReadGltfForImport(const std::string& path, tinygltf::Model* model, std::vector<std::string>* warnings,
+                          std::string* error);
+
 // Writes (into `files`, by path in the data directory) models/NAME.mdl, one
 // animations/NAME_ANIMATION.anm per glTF animation and always animations/NAME_idle.anm:
 // the animation named idle, else the first, else the character standing still; the
