@@ -279,6 +279,53 @@ TEST_F(Character, SimpleSkinDrawnBent) {
     }
 }
 
+// A chain of 100 joints is more than the HIERARCHY line of 199 characters holds: the first
+// 65 are kept, the rest named in a warning, and a triangle weighted to the last joint
+// follows the last one kept, where it stands.
+TEST_F(Character, JointsPastTheFormatAreLeftOutWithAWarning) {
+    const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const unsigned short joints[12] = {99, 0, 0, 0, 99, 0, 0, 0, 99, 0, 0, 0};
+    const float weights[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<unsigned char> bytes(sizeof points + sizeof joints + sizeof weights);
+    memcpy(bytes.data(), points, sizeof points);
+    memcpy(bytes.data() + sizeof points, joints, sizeof joints);
+    memcpy(bytes.data() + sizeof points + sizeof joints, weights, sizeof weights);
+    std::string nodes = "{\"mesh\":0,\"skin\":0}", list;
+    for (int j = 1; j <= 100; j++) {
+        nodes += ",{\"translation\":[0,0.1,0]" + (j < 100 ? ",\"children\":[" + std::to_string(j + 1) + "]" : std::string()) + "}";
+        list += (j > 1 ? "," : "") + std::to_string(j);
+    }
+    std::ofstream("chain.gltf")
+        << "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0,1]}],\"nodes\":[" << nodes
+        << "],\"skins\":[{\"joints\":[" << list << "]}],"
+        << "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"JOINTS_0\":1,\"WEIGHTS_0\":2}}]}],"
+        << "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"},"
+        << "{\"bufferView\":0,\"byteOffset\":36,\"componentType\":5123,\"count\":3,\"type\":\"VEC4\"},"
+        << "{\"bufferView\":0,\"byteOffset\":60,\"componentType\":5126,\"count\":3,\"type\":\"VEC4\"}],"
+        << "\"bufferViews\":[{\"buffer\":0,\"byteLength\":" << bytes.size() << "}],\"buffers\":[{\"byteLength\":"
+        << bytes.size() << ",\"uri\":\"data:application/octet-stream;base64," << Base64(bytes) << "\"}]}";
+    ImportResult result;
+    ASSERT_EQ(Run("chain.gltf", "chain", &result), 1) << result.error;
+    bool warned = false;
+    for (const std::string& w : result.warnings)
+        warned = warned || w.find("chain.gltf: node 66 and the 34 bones after it: left out") != std::string::npos;
+    EXPECT_TRUE(warned);
+    Files f;
+    ASSERT_EQ(ReadModelFile(&f.model, "gloamwick_data/models/chain.mdl"), 1);
+    ASSERT_EQ(ReadAnimationFile(&f.animation, "gloamwick_data/animations/chain_idle.anm"), 1);
+    EXPECT_EQ(f.animation.boneCount, 65);
+    EXPECT_EQ(f.animation.parents[64], 63);
+    for (i32 i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(f.model.weightRanges[i].weightCount, 1);
+        EXPECT_EQ(f.model.weights[f.model.weightRanges[i].firstWeight].bone, 64);
+        // Without bind matrices the points are where the last joint, 10 up, takes them.
+        EXPECT_NEAR(f.model.positions[i * 3 + 1], -points[i * 3 + 1] - 10.0f, 1e-4f);
+        std::array<f32, 3> p = Skinned(f.model, f.animation, i, 0.0f);
+        for (i32 c = 0; c < 3; c++) EXPECT_NEAR(p[c], f.model.positions[i * 3 + c], 1e-4f);
+    }
+}
+
 // ---- The level writer's call ----------------------------------------------------------
 
 // The file read as the importer reads it, and the character taken from a node, which

@@ -23,6 +23,10 @@ namespace {
 // per bone, is what bounds the number of bones.
 constexpr size_t kLineLimit = 199;
 constexpr double kMaxSeconds = 600.0;
+// The game's reader takes at most 2^20 poses (bones x keys) in one animation file; the
+// whole character is held to a few times that.
+constexpr double kMaxPosesPerFile = 1 << 20;
+constexpr double kMaxPosesInAll = 4 << 20;
 
 struct Trs {
     double t[3] = {0, 0, 0}, r[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
@@ -506,6 +510,7 @@ bool WriteAnimations(Character* ch, FileSet* files) {
     std::string idleText;
     i32 idleRank = 0;  // 2: named idle, 1: the first that plays
     std::set<std::string> taken;
+    double posesSoFar = 0;
     for (i32 a = 0; a < (i32)m.animations.size(); a++) {
         std::string label = AnimationLabel(m, a);
         std::vector<Track> tracks;
@@ -516,6 +521,12 @@ bool WriteAnimations(Character* ch, FileSet* files) {
             im->Warn(label, why + "; left out");
             continue;
         }
+        double poses = (std::ceil(length * kCharacterKeysPerSecond - 1e-6) + 1) * (double)ch->bones.size();
+        if (poses > kMaxPosesPerFile || poses + posesSoFar > kMaxPosesInAll) {
+            im->Warn(label, Format("%.0f bone poses are more than the game's animation file takes; left out", poses));
+            continue;
+        }
+        posesSoFar += poses;
         std::string text;
         if (!AnimationText(ch, tracks, length, im->file + ": " + label, &text)) return false;
         std::string stem = m.animations[a].name.empty() ? Format("animation%d", a) : SafeName(m.animations[a].name);
