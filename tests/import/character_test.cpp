@@ -279,6 +279,34 @@ TEST_F(Character, SimpleSkinDrawnBent) {
     }
 }
 
+// A skeleton under a scaled node (as exporters often leave an armature): the poses cannot
+// scale, so the scale goes into the bone-relative positions, and the strip rests and bends
+// at twice its size.
+TEST_F(Character, ScaledSkeletonKeepsItsSize) {
+    std::ifstream in(kSkin);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(text.find("\"skin\" : 0,"), "\"scale\" : [2, 2, 2], ");
+    std::ofstream("scaled.gltf") << text;
+    ImportResult result;
+    ASSERT_EQ(Run("scaled.gltf", "skin", &result), 1) << result.error;
+    Files f;
+    ASSERT_EQ(ReadModelFile(&f.model, "gloamwick_data/models/skin.mdl"), 1);
+    ASSERT_EQ(ReadAnimationFile(&f.animation, "gloamwick_data/animations/skin_idle.anm"), 1);
+    for (i32 i = 0; i < 10; i++) {
+        SCOPED_TRACE(i);
+        f32 x = (f32)(i % 2), y = (f32)(i / 2) * 0.5f;
+        EXPECT_NEAR(f.model.positions[i * 3 + 0], 1.0f - 2.0f * x, 1e-5f);
+        EXPECT_NEAR(f.model.positions[i * 3 + 1], -2.0f * y, 1e-5f);
+        std::array<f32, 3> p = Skinned(f.model, f.animation, i, 0.0f);
+        for (i32 c = 0; c < 3; c++) EXPECT_NEAR(p[c], f.model.positions[i * 3 + c], 1e-5f);
+    }
+    // At 1 s the top corner lies a quarter turn round the joint, now at glTF (0, 2): twice
+    // (-1, -0.5) from it.
+    std::array<f32, 3> top = Skinned(f.model, f.animation, 8, 1.0f);
+    EXPECT_NEAR(top[0], 2.0f, 2e-4f);
+    EXPECT_NEAR(top[1], -1.0f, 2e-4f);
+}
+
 // A chain of 100 joints is more than the HIERARCHY line of 199 characters holds: the first
 // 65 are kept, the rest named in a warning, and a triangle weighted to the last joint
 // follows the last one kept, where it stands.
