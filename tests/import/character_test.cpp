@@ -481,12 +481,19 @@ TEST(CharacterInTheDemoWorld, TakesTheKeepersPlace) {
     EXPECT_EQ(CheckData(data.string().c_str(), CollectLine, &problems), 0);
     EXPECT_TRUE(problems.empty()) << problems[0];
 
-    Files f;
-    ASSERT_EQ(ReadModelFile(&f.model, (data / "models/keeper.mdl").string().c_str()), 1);
-    ASSERT_EQ(ReadAnimationFile(&f.animation, (data / "animations/keeper_idle.anm").string().c_str()), 1);
-    EXPECT_EQ(f.model.skinBoneCount, 2);
-    EXPECT_EQ(f.animation.boneCount, 2);
-    EXPECT_EQ(f.animation.unsampleable, 0);
+    // Read where the game looks, so that the model finds its texture.
+    fs::path previous = fs::current_path();
+    fs::current_path(root);
+    {
+        Files f;
+        EXPECT_EQ(ReadModelFile(&f.model, "gloamwick_data/models/keeper.mdl"), 1);
+        EXPECT_EQ(ReadAnimationFile(&f.animation, "gloamwick_data/animations/keeper_idle.anm"), 1);
+        EXPECT_EQ(f.model.skinBoneCount, 2);
+        EXPECT_EQ(f.animation.boneCount, 2);
+        EXPECT_EQ(f.animation.unsampleable, 0);
+        for (i32 i = 0; i < Textures.count; i++) FreeTexturePixels(&Textures.records[i]);
+    }
+    fs::current_path(previous);
     ResetTables();
     fs::remove_all(root);
 }
