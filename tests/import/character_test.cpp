@@ -98,7 +98,15 @@ TEST_F(Character, SimpleSkinWeightsAndBonesReadBack) {
     const Model& m = f.model;
     const Animation& a = f.animation;
     ASSERT_EQ(m.pointCount, 10);
-    EXPECT_EQ(m.triangleCount, 8);
+    // Drawn, and without a collider of its own as solid as drawn, on carpet.
+    EXPECT_EQ(m.triangleCount, 16);
+    ASSERT_EQ(m.subsetCount, 1);
+    EXPECT_EQ(m.subsets[0].endTriangle, 8);
+    ASSERT_EQ(m.colliderCount, 1);
+    EXPECT_EQ(m.colliders[0].firstTriangle, 8);
+    EXPECT_EQ(m.colliders[0].endTriangle, 16);
+    EXPECT_EQ(m.colliders[0].material, 4);
+    for (i32 t = 0; t < 8 * 3; t++) EXPECT_EQ(m.triangles[t], m.triangles[t + 8 * 3]);
     EXPECT_EQ(m.weightCount, 16);  // the two end rows follow one joint, the middle three both
     ASSERT_EQ(a.boneCount, 2);
     EXPECT_EQ(a.parents[0], -1);

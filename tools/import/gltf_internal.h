@@ -96,6 +96,8 @@ Mat4 Identity();
 Mat4 Multiply(const Mat4& a, const Mat4& b);
 bool LocalMatrix(Importer* im, i32 index, Mat4* out);
 
+// The role the naming convention or the extras give a mesh node.
+bool RoleOf(Importer* im, i32 nodeIndex, Role* role);
 OutModel* ModelNamed(Importer* im, const std::string& name);
 // Adds one primitive's triangles to `out`, its points carried by `world` into world axes.
 bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world, const Role& role, OutModel* out);

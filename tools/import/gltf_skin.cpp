@@ -327,7 +327,8 @@ bool SkinPart(Character* ch, const Character::Part& part, OutModel* out) {
     size_t dropped = 0, unweighted = 0;
     for (i32 p = 0; p < (i32)mesh.primitives.size(); p++) {
         size_t first = out->points.size();
-        Role role;  // every part of a character is drawn
+        Role role;
+        if (!RoleOf(im, part.node, &role)) return false;
         if (!AddPrimitive(im, part.node, p, skin ? Identity() : part.world, role, out)) return false;
         size_t count = out->points.size() - first;
         out->weights.resize(out->points.size());
@@ -600,6 +601,13 @@ bool BuildCharacter(Importer* im, i32 root, FileSet* files) {
     OutModel* out = ModelNamed(im, im->base);
     for (const Character::Part& part : ch.parts)
         if (!SkinPart(&ch, part, out)) return false;
+    // Without a collider of its own a character is as solid as it is drawn, standing at
+    // rest, as the demo world's people are.
+    if (out->solid.empty())
+        for (const auto& kv : out->drawn) {
+            std::vector<std::array<i32, 3>>& solid = out->solid["carpet"];
+            solid.insert(solid.end(), kv.second.begin(), kv.second.end());
+        }
     if (!CollectFiles(im, files)) return false;
     return WriteAnimations(&ch, files);
 }

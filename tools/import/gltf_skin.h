@@ -35,7 +35,10 @@ int32_t ReadGltfForImport(const std::string& path, tinygltf::Model* model, std::
 // Writes (into `files`, by path in the data directory) models/NAME.mdl, one
 // animations/NAME_ANIMATION.anm per glTF animation and always animations/NAME_idle.anm:
 // the animation named idle, else the first, else the character standing still; the
-// scene's actor then names model="NAME.mdl" animation="NAME_idle.anm". 1 with the files,
+// scene's actor then names model="NAME.mdl" animation="NAME_idle.anm". Objects named
+// *_collider (or *_occluder, or so marked in extras) are the character's collider and
+// occluder, at rest; without a collider the drawn triangles are also its collider, on
+// carpet, as the demo world's people are. 1 with the files,
 // or 0 with `error` set (naming file, object and reason); warnings are added either way.
 int32_t BuildCharacterFiles(const CharacterRequest& request, std::map<std::string, std::vector<uint8_t>>* files,
                             std::vector<std::string>* warnings, std::string* error);
