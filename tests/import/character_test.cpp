@@ -403,6 +403,15 @@ TEST_F(Character, BuiltFromANodeInItsOwnFrame) {
         }
         EXPECT_TRUE(written == made);
     }
+    // Written as an import writes: all, then nothing replaced unasked.
+    ImportOptions options;
+    options.dataDir = "level_data";
+    ImportResult written;
+    ASSERT_EQ(WriteDataFiles(options, files, &written), 1) << written.error;
+    EXPECT_EQ(written.written.size(), files.size());
+    EXPECT_TRUE(fs::is_regular_file("level_data/animations/skin_idle.anm"));
+    EXPECT_EQ(WriteDataFiles(options, files, &written), 0);
+    EXPECT_NE(written.error.find("already exists"), std::string::npos) << written.error;
     // Imported whole, the moved file's skin stands 5 over (the world's -x).
     request.root = -1;
     files.clear();
