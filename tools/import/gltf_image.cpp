@@ -1,6 +1,7 @@
-// The images of a glTF file decoded by libpng and libjpeg rather than the decoder tinygltf
-// carries, which was seen reading past the end of a damaged PNG. Anything refused leaves
-// the material its colour alone (the caller warns).
+// The images of a glTF file decoded by libpng and libjpeg rather than by the decoder
+// tinygltf carries: the decoding and its size limit are then ours, and libpng is what the
+// game itself reads PNGs with. Anything refused leaves the material its colour alone (the
+// caller warns).
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
