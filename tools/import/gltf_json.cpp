@@ -193,7 +193,26 @@ struct Checker {
 
 }  // namespace
 
+// glTF itself nests a handful of levels; extras may nest more, but a depth in the
+// thousands only serves to run the readers (tinygltf's among them) out of stack.
+constexpr i32 kMaxDepth = 100;
+
 bool CheckJsonTypes(Importer* im, const char* text, size_t size) {
+    i32 depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size; i++) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') i++;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return im->Fail("glTF", Format("nests arrays and objects deeper than %d levels", kMaxDepth));
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
     Json doc = Json::parse(text, text + size, nullptr, false);
     if (doc.is_discarded()) return im->Fail("glTF", "is not valid JSON");
     if (!doc.is_object()) return im->Fail("glTF", std::string("is ") + TypeName(doc) + ", an object was expected");
