@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,22 @@ TEST_F(Character, NoAnimationStandsStill) {
     for (i32 k = 0; k < 2; k++) EXPECT_EQ(f.animation.keys[k].tx, 0.0f);
 }
 
+// Names go into the files' comment lines; a long one, or one holding a line break, still
+// leaves files the game reads.
+TEST_F(Character, LongAndBrokenNamesStayInTheirCommentLines) {
+    std::string text = MovingTriangle("LINEAR", {0, 0, 0, 2, 0, 0});
+    text.replace(text.find("\"name\":\"Idle\""), 13, "\"name\":\"Idle\\n" + std::string(300, 'x') + "\"");
+    std::string file = std::string(200, 'a') + ".gltf";
+    std::ofstream(file) << text;
+    ImportResult result;
+    ASSERT_EQ(Run(file, "tri", &result), 1) << result.error;
+    Files f;
+    EXPECT_EQ(ReadModelFile(&f.model, "gloamwick_data/models/tri.mdl"), 1);
+    ASSERT_EQ(result.written.size(), 4u);
+    EXPECT_EQ(ReadAnimationFile(&f.animation, ("gloamwick_data/" + result.written[0]).c_str()), 1) << result.written[0];
+    EXPECT_EQ(f.animation.keyCount, 31);
+}
+
 // ---- Drawn by the game's renderer ----------------------------------------------------
 
 // The strip seen from its front, upright at time 0 and bent a quarter turn at 1 s (looked
@@ -364,6 +381,14 @@ TEST_F(Character, JointsPastTheFormatAreLeftOutWithAWarning) {
 
 // ---- The level writer's call ----------------------------------------------------------
 
+std::string WithoutComments(const std::string& text) {
+    std::string out, line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        if (line.empty() || line[0] != '#') out += line + "\n";
+    return out;
+}
+
 // The file read as the importer reads it, and the character taken from a node, which
 // keeps that node's frame out: the skin's root moved 5 along glTF x gives, as node 0, the
 // very files of the unmoved sample imported whole.
@@ -396,10 +421,10 @@ TEST_F(Character, BuiltFromANodeInItsOwnFrame) {
         std::ifstream f("gloamwick_data/" + path, std::ios::binary);
         std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         std::string made(files[path].begin(), files[path].end());
-        // The first line of the text files names the input.
+        // The comment lines of the text files name the input.
         if (path.find(".png") == std::string::npos) {
-            written = written.substr(written.find('\n'));
-            made = made.substr(made.find('\n'));
+            written = WithoutComments(written);
+            made = WithoutComments(made);
         }
         EXPECT_TRUE(written == made);
     }

@@ -572,6 +572,8 @@ bool VisitNode(Importer* im, i32 index, const Mat4& parent, std::vector<i32>* pa
     if (std::find(path->begin(), path->end(), index) != path->end())
         return im->Fail(NodeLabel(m, index), "is its own ancestor (the node hierarchy is recursive)");
     if (++im->visits > kMaxNodeVisits) return im->Fail(NodeLabel(m, index), "the scene instances too many nodes");
+    if (path->size() >= kMaxNodeDepth)
+        return im->Fail(NodeLabel(m, index), Format("lies deeper than %zu levels in the node hierarchy", kMaxNodeDepth));
     Mat4 local;
     if (!LocalMatrix(im, index, &local)) return false;
     Mat4 world = Multiply(parent, local);
@@ -598,6 +600,13 @@ bool VisitNode(Importer* im, i32 index, const Mat4& parent, std::vector<i32>* pa
 }
 
 // ---- Output --------------------------------------------------------------------------
+
+std::string CommentLine(const std::string& text) {
+    std::string line = "# " + text.substr(0, 150);
+    for (char& c : line)
+        if ((unsigned char)c < 32 || c == 127) c = ' ';
+    return line + "\n";
+}
 
 // Shortest fixed-point text the model reader takes: no exponent, no "-0".
 std::string Num(f32 value) {
@@ -668,8 +677,8 @@ std::string ModelText(Importer* im, const OutModel& model) {
         tris.insert(tris.end(), model.occluding.begin(), model.occluding.end());
         occluders += Format("Occlusion %d %d\n", first, (i32)tris.size());
     }
-    std::string text = "# imported from " + fs::path(im->options->input).filename().string() +
-                       " by gloamwick-import; the world's y points down\n";
+    std::string text = CommentLine("imported from " + fs::path(im->options->input).filename().string() +
+                                   " by gloamwick-import; the world's y points down");
     i32 weightCount = 0;
     for (const auto& list : model.weights) weightCount += (i32)list.size();
     text += Format("SUBSETS %d\nCOLLIDERS %d\nOCCLUDERS %d\nTRIANGLES %d\nPOINTS %d\nUVS %d\nWEIGHTS %d\n", subsetCount,

@@ -83,6 +83,8 @@ struct Role {
 };
 
 constexpr size_t kMaxNodeVisits = 100000;
+// Deeper hierarchies are refused rather than walked (the walk recurses).
+constexpr size_t kMaxNodeDepth = 1000;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Lower(std::string s);
@@ -102,6 +104,9 @@ OutModel* ModelNamed(Importer* im, const std::string& name);
 // Adds one primitive's triangles to `out`, its points carried by `world` into world axes.
 bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world, const Role& role, OutModel* out);
 
+// A "# ..." line of a written file: control characters made blanks, and short enough that
+// the game's 199-character lines hold it whatever the input's name.
+std::string CommentLine(const std::string& text);
 // Fixed-point text the game's readers take: no exponent, no "-0".
 std::string Num(f32 value);
 std::string ModelText(Importer* im, const OutModel& model);

@@ -193,6 +193,27 @@ bool GlobalOf(Character* ch, i32 node, const std::vector<Trs>& locals, Mat4* out
     return true;
 }
 
+// The same for many nodes under one set of node transforms: each node's transform is
+// worked out once (`done` marks those in `cache`), so long chains cost their length once.
+bool GlobalCached(Character* ch, i32 node, const std::vector<Trs>& locals, std::vector<Mat4>* cache,
+                  std::vector<u8>* done, Mat4* out) {
+    std::vector<i32> chain;
+    i32 n = node;
+    while (n >= 0 && !(*done)[n]) {
+        if (chain.size() > ch->parent.size()) return ch->im->Fail(NodeLabel(ch->im->G(), node), "is its own ancestor (the node hierarchy is recursive)");
+        chain.push_back(n);
+        n = ch->parent[n];
+    }
+    Mat4 m = n >= 0 ? (*cache)[n] : Identity();
+    for (size_t i = chain.size(); i-- > 0;) {
+        m = Multiply(m, Compose(locals[chain[i]]));
+        (*cache)[chain[i]] = m;
+        (*done)[chain[i]] = 1;
+    }
+    *out = Multiply(ch->frameInverse, m);
+    return true;
+}
+
 // The nearest of `node` and its ancestors that is a bone; -1 when none is.
 i32 BoneAbove(const Character& ch, i32 node) {
     size_t steps = 0;
@@ -211,6 +232,8 @@ bool Walk(Character* ch, i32 index, const Mat4& parentWorld, std::vector<i32>* p
     if (std::find(path->begin(), path->end(), index) != path->end())
         return im->Fail(NodeLabel(m, index), "is its own ancestor (the node hierarchy is recursive)");
     if (++im->visits > kMaxNodeVisits) return im->Fail(NodeLabel(m, index), "the scene instances too many nodes");
+    if (path->size() >= kMaxNodeDepth)
+        return im->Fail(NodeLabel(m, index), Format("lies deeper than %zu levels in the node hierarchy", kMaxNodeDepth));
     Mat4 world = Multiply(parentWorld, Compose(ch->rest[index]));
     const tinygltf::Node& node = m.nodes[index];
     if (node.camera >= 0) im->Warn(NodeLabel(m, index), "camera left out");
@@ -466,16 +489,21 @@ bool AnimationText(Character* ch, const std::vector<Track>& tracks, double lengt
     Importer* im = ch->im;
     i32 steps = std::max(1, (i32)std::ceil(length * kCharacterKeysPerSecond - 1e-6));
     if (!(length > 0)) length = 1.0 / kCharacterKeysPerSecond;  // a pose: held, so the game can loop it
-    *text = "# " + title + ", resampled at " + Format("%g", kCharacterKeysPerSecond) +
-            " keys per second by gloamwick-import; absolute poses, the world's y points down\n";
+    *text = CommentLine("resampled at " + Format("%g", kCharacterKeysPerSecond) +
+                        " keys per second by gloamwick-import; absolute poses, the world's y points down");
+    *text += CommentLine(title);
     *text += Format("BONES %zu\nFRAMES %d\nHIERARCHY", ch->bones.size(), steps + 1);
     for (i32 p : ch->boneParent) *text += Format(" %d", p);
     *text += "\n";
     f32 s = im->options->scale;
     bool scaled = false;
+    std::vector<Mat4> cache(ch->rest.size());
+    std::vector<u8> done(ch->rest.size());
+    // Every track sets its property at every key, so the transforms need no resetting.
+    std::vector<Trs> locals = ch->rest;
     for (i32 key = 0; key <= steps; key++) {
         double t = length * key / steps;
-        std::vector<Trs> locals = ch->rest;
+        std::fill(done.begin(), done.end(), 0);
         for (const Track& k : tracks) {
             double v[4];
             SampleTrack(k, t, v);
@@ -485,7 +513,7 @@ bool AnimationText(Character* ch, const std::vector<Track>& tracks, double lengt
         *text += Num((f32)t) + "\n";
         for (size_t b = 0; b < ch->bones.size(); b++) {
             Mat4 g = Identity();
-            if (ch->bones[b] >= 0 && !GlobalOf(ch, ch->bones[b], locals, &g)) return false;
+            if (ch->bones[b] >= 0 && !GlobalCached(ch, ch->bones[b], locals, &cache, &done, &g)) return false;
             std::array<double, 3> scale = ColumnScale(g);
             for (int c = 0; c < 3; c++)
                 scaled = scaled || std::fabs(scale[c] - ch->restScale[b][c]) > 1e-3 * std::max(1.0, std::fabs(ch->restScale[b][c]));
