@@ -25,7 +25,8 @@ ensure_packages() {
 
 # What building and running the game needs (and the glTF reader of gloamwick-import).
 GW_BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev
-                   libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libtinygltf-dev)
+                   libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libtinygltf-dev
+                   nlohmann-json3-dev libjpeg-dev)
 # What the tests need on top: the sanitizer and fuzz compilers, a private X server and its
 # driver, the debugger that reads crash dumps, sound measurement, a window manager and the
 # X tools the focus tests use, and the glTF samples the importer's tests read.

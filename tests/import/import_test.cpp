@@ -141,7 +141,14 @@ TEST_F(Import, BrokenSamplesRefusedWithTheirReasons) {
         {"MissingBin/BoxTextured.gltf", "File not found : BoxTextured0.bin"},
         {"RecursiveNodes/RecursiveNodes.gltf", "node 0: is its own ancestor"},
         {"BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "POSITION): element 0 is not a finite number"},
-        {"wrongTypes/badArray.gltf", "scene: holds no triangles"},
+        {"wrongTypes/badArray.gltf", "mesh 0 \"Mesh\": primitives is an object, an array was expected"},
+        {"wrongTypes/badExtension.gltf",
+         "material 0 \"Texture\": pbrMetallicRoughness.baseColorTexture.extensions.KHR_texture_transform is a string"},
+        {"wrongTypes/badNumber.gltf", "material 0 \"Texture\": normalTexture.scale is a string, a number was expected"},
+        {"wrongTypes/badObject.gltf", "material 0 \"Texture\": pbrMetallicRoughness is an array, an object was expected"},
+        {"wrongTypes/badString.gltf", "scene 0: name is 42, a string was expected"},
+        {"wrongTypes/badUint.gltf", "baseColorTexture.index is -1, a whole number from 0 up was expected"},
+        {"SchemaFailures/sceneWrongType.gltf", "glTF: scene is a string, a whole number from 0 up was expected"},
         {"BoxTextured-glTF-techniqueWebGL/BoxTextured.gltf", "needs KHR_technique_webgl"},
         {"TestNoRootNode/NoScene.gltf", "holds no triangles"},
     };
@@ -323,6 +330,39 @@ TEST_F(Import, AccessorPastItsBufferIsRefused) {
               std::string::npos)
         << result.error;
     EXPECT_FALSE(fs::exists("gloamwick_data"));
+}
+
+// Wrongly typed fields anywhere the schema names them are refused with the object and the
+// field; glTF that nests absurdly deep is refused before any reader walks it.
+TEST_F(Import, WrongTypesAndDeepNestingRefused) {
+    std::string deep = "[";
+    for (int i = 0; i < 1000; i++) deep += "[";
+    for (int i = 0; i < 1001; i++) deep += "]";
+    struct Case {
+        const char* from;
+        std::string to;
+        const char* reason;
+    } cases[] = {
+        {"\"count\":4", "\"count\":\"4\"", "accessor 0: count is a string, a whole number from 0 up was expected"},
+        {"\"count\":6", "\"count\":6.5", "accessor 1: count is 6.5, a whole number from 0 up was expected"},
+        {"\"POSITION\":0", "\"POSITION\":-1", "mesh 0: primitives[0].attributes.POSITION is -1"},
+        {"\"name\":\"q\"", "\"name\":\"q\",\"children\":{}", "node 0 \"q\": children is an object, an array was expected"},
+        {"\"name\":\"q\"", "\"name\":\"q\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":true}}",
+         "node 0 \"q\": extensions.KHR_lights_punctual.light is a boolean"},
+        {"\"version\":\"2.0\"", "\"version\":2", "glTF: asset.version is 2, a string was expected"},
+        {"\"name\":\"q\"", "\"name\":\"q\",\"extras\":" + deep, "glTF: nests arrays and objects deeper than 100 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string text = QuadFile("{\"name\":\"q\",\"mesh\":0}", kIndexed, "0");
+        size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, strlen(c.from), c.to);
+        ImportResult result;
+        EXPECT_EQ(Run(WriteGltf(text), &result), 0);
+        EXPECT_NE(result.error.find(std::string("made.gltf: ") + c.reason), std::string::npos) << result.error;
+        EXPECT_FALSE(fs::exists("gloamwick_data"));
+    }
 }
 
 }  // namespace

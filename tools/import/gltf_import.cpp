@@ -2,6 +2,8 @@
 // triangles in world axes, bakes each material's base colour into a power-of-two PNG and
 // writes the model files, all into a temporary directory that is moved in at the end.
 #include "gltf_import.h"
+#include "gltf_internal.h"
+#include "gltf_skin.h"
 
 #include <png.h>
 #include <tiny_gltf.h>
@@ -19,15 +21,10 @@
 
 namespace fs = std::filesystem;
 
-typedef int32_t i32;
-typedef uint8_t u8;
-typedef float f32;
-
-namespace {
+namespace gltfimport {
 
 // A whole scene may instance nodes many times over (a node listed as the child of several
-// others); past this many the file is taken for a bomb rather than a model.
-constexpr size_t kMaxNodeVisits = 100000;
+// others); past kMaxNodeVisits the file is taken for a bomb rather than a model.
 constexpr size_t kMaxPoints = 4000000;
 
 const char* const kMaterials[] = {"stone", "ground", "wood", "metal", "carpet", "ceramic"};
@@ -50,57 +47,6 @@ std::string Lower(std::string s) {
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
 }
-
-// The finished triangles of one output model, in world axes.
-struct OutModel {
-    std::string name;
-    std::vector<std::array<f32, 3>> points;
-    std::vector<std::array<f32, 2>> uvs;
-    std::map<i32, std::vector<std::array<i32, 3>>> drawn;      // by material (-1 none)
-    std::vector<i32> drawnOrder;  // the materials in the order the file first draws them
-    std::map<std::string, std::vector<std::array<i32, 3>>> solid;  // by ground material
-    std::vector<std::array<i32, 3>> occluding;
-    // Primitives over the same points (accessor and transform) share them, so that the
-    // normals are those of the whole surface, as the file has it.
-    struct Shared {
-        i32 position, uv;
-        std::array<double, 16> matrix;
-        std::array<double, 6> mapping;
-        bool mirrorU, mirrorV;
-        i32 first;
-    };
-    std::vector<Shared> shared;
-};
-
-// What the material of a drawn triangle becomes: a texture name and its pixels.
-struct OutTexture {
-    std::string name;
-    i32 width = 0, height = 0;
-    std::vector<u8> rgba;
-};
-
-struct Importer {
-    const ImportOptions* options;
-    ImportResult* result;
-    tinygltf::Model gltf;
-    std::string file;  // the input's name as given, for every message
-    std::string base;
-    std::vector<OutModel> models;
-    std::map<i32, std::string> textureOfMaterial;  // material index (-1 default) -> name
-    std::vector<OutTexture> textures;
-    std::set<std::string> warned;
-    size_t visits = 0;
-    size_t pointTotal = 0;
-
-    bool Fail(const std::string& object, const std::string& reason) {
-        if (result->error.empty()) result->error = file + ": " + object + ": " + reason;
-        return false;
-    }
-    void Warn(const std::string& object, const std::string& reason) {
-        std::string line = file + ": " + object + ": " + reason;
-        if (warned.insert(line).second) result->warnings.push_back(line);
-    }
-};
 
 std::string NodeLabel(const tinygltf::Model& m, i32 index) {
     const std::string& n = m.nodes[index].name;
@@ -149,7 +95,7 @@ i32 ComponentSize(int componentType) {
 // `allowed`; integers are normalised to 0..1 / -1..1 when the accessor says so.
 bool ReadAccessor(Importer* im, i32 index, const std::string& use, i32 components,
                   std::initializer_list<int> allowed, std::vector<double>* out) {
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     std::string label = Format("accessor %d (%s)", index, use.c_str());
     if (index < 0 || index >= (i32)m.accessors.size()) return im->Fail(label, "no such accessor");
     const tinygltf::Accessor& a = m.accessors[index];
@@ -219,8 +165,6 @@ bool ReadAccessor(Importer* im, i32 index, const std::string& use, i32 component
 
 // ---- Transforms ----------------------------------------------------------------------
 
-typedef std::array<double, 16> Mat4;  // column-major, as glTF stores it
-
 Mat4 Identity() { return Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
 Mat4 Multiply(const Mat4& a, const Mat4& b) {
@@ -235,8 +179,8 @@ Mat4 Multiply(const Mat4& a, const Mat4& b) {
 }
 
 bool LocalMatrix(Importer* im, i32 index, Mat4* out) {
-    const tinygltf::Node& n = im->gltf.nodes[index];
-    std::string label = NodeLabel(im->gltf, index);
+    const tinygltf::Node& n = im->G().nodes[index];
+    std::string label = NodeLabel(im->G(), index);
     if (!n.matrix.empty()) {
         if (n.matrix.size() != 16) return im->Fail(label, "matrix does not have 16 numbers");
         for (double v : n.matrix)
@@ -282,13 +226,6 @@ double Determinant3(const Mat4& m) {
 
 // ---- Extras and names ----------------------------------------------------------------
 
-// The role of an object: drawn, the collider (with its ground material) or an occluder.
-struct Role {
-    i32 kind = 0;  // 0 drawn, 1 collider, 2 occluder
-    std::string material = "stone";
-    std::string stem;  // the model the object belongs to
-};
-
 bool ExtrasFlag(const tinygltf::Value& extras, const char* key) {
     if (!extras.IsObject() || !extras.Has(key)) return false;
     const tinygltf::Value& v = extras.Get(key);
@@ -296,8 +233,8 @@ bool ExtrasFlag(const tinygltf::Value& extras, const char* key) {
 }
 
 bool RoleOf(Importer* im, i32 nodeIndex, Role* role) {
-    const tinygltf::Node& node = im->gltf.nodes[nodeIndex];
-    const tinygltf::Mesh& mesh = im->gltf.meshes[node.mesh];
+    const tinygltf::Node& node = im->G().nodes[nodeIndex];
+    const tinygltf::Mesh& mesh = im->G().meshes[node.mesh];
     std::string name = !node.name.empty() ? node.name : !mesh.name.empty() ? mesh.name : Format("mesh%d", node.mesh);
     const tinygltf::Value* extrasList[2] = {&node.extras, &mesh.extras};
     role->stem = name;
@@ -307,7 +244,7 @@ bool RoleOf(Importer* im, i32 nodeIndex, Role* role) {
         collider = collider || ExtrasFlag(*e, "collider");
         occluder = occluder || ExtrasFlag(*e, "occluder");
     }
-    std::string label = NodeLabel(im->gltf, nodeIndex);
+    std::string label = NodeLabel(im->G(), nodeIndex);
     if (collider && occluder) return im->Fail(label, "is named or marked both a collider and an occluder");
     if (collider) {
         role->kind = 1;
@@ -358,10 +295,10 @@ struct UvMapping {
 UvMapping MappingOf(Importer* im, i32 material) {
     UvMapping map;
     if (material < 0) return map;
-    const tinygltf::TextureInfo& info = im->gltf.materials[material].pbrMetallicRoughness.baseColorTexture;
+    const tinygltf::TextureInfo& info = im->G().materials[material].pbrMetallicRoughness.baseColorTexture;
     if (info.index < 0) return map;
     map.set = info.texCoord;
-    if (const tinygltf::Sampler* sampler = SamplerOf(im->gltf, material)) {
+    if (const tinygltf::Sampler* sampler = SamplerOf(im->G(), material)) {
         map.mirrorU = sampler->wrapS == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT;
         map.mirrorV = sampler->wrapT == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT;
     }
@@ -376,7 +313,7 @@ UvMapping MappingOf(Importer* im, i32 material) {
     if (t.Has("rotation") && t.Get("rotation").IsNumber()) rotation = t.Get("rotation").GetNumberAsDouble();
     if (t.Has("texCoord") && t.Get("texCoord").IsNumber()) map.set = t.Get("texCoord").GetNumberAsInt();
     if (!Finite(offset[0]) || !Finite(offset[1]) || !Finite(scale[0]) || !Finite(scale[1]) || !Finite(rotation)) {
-        im->Warn(MaterialLabel(im->gltf, material), "KHR_texture_transform holds numbers that are not finite; left out");
+        im->Warn(MaterialLabel(im->G(), material), "KHR_texture_transform holds numbers that are not finite; left out");
         return map;
     }
     // Translation x rotation x scale, the rotation turning counter-clockwise in uv.
@@ -416,7 +353,7 @@ std::vector<u8> Resample(const std::vector<u8>& src, i32 w, i32 h, i32 nw, i32 n
 std::string TextureFor(Importer* im, i32 material) {
     auto found = im->textureOfMaterial.find(material);
     if (found != im->textureOfMaterial.end()) return found->second;
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     OutTexture tex;
     double factor[4] = {1, 1, 1, 1};
     std::string suffix;
@@ -548,7 +485,7 @@ OutModel* ModelNamed(Importer* im, const std::string& name) {
 }
 
 bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world, const Role& role, OutModel* out) {
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     const tinygltf::Node& node = m.nodes[nodeIndex];
     const tinygltf::Primitive& prim = m.meshes[node.mesh].primitives[primIndex];
     std::string label = MeshLabel(m, node.mesh) + Format(" primitive %d", primIndex);
@@ -637,6 +574,7 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
         // glTF's +y up becomes the world's -y; turning about z (x to -x as well) keeps the
         // axes right-handed, so a glTF front face stays a front face and +z stays forward.
         out->points.push_back({(f32)(-wx * s), (f32)(-wy * s), (f32)(wz * s)});
+        out->source.push_back({wx, wy, wz});
         double u = 0, v = 0;
         if (!uv.empty()) {
             u = map.m[0] * uv[i * 2] + map.m[1] * uv[i * 2 + 1] + map.m[2];
@@ -660,19 +598,21 @@ bool AddPrimitive(Importer* im, i32 nodeIndex, i32 primIndex, const Mat4& world,
 }
 
 bool VisitNode(Importer* im, i32 index, const Mat4& parent, std::vector<i32>* path) {
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     if (index < 0 || index >= (i32)m.nodes.size())
         return im->Fail(path->empty() ? "scene" : NodeLabel(m, path->back()), Format("names node %d, which does not exist", index));
     if (std::find(path->begin(), path->end(), index) != path->end())
         return im->Fail(NodeLabel(m, index), "is its own ancestor (the node hierarchy is recursive)");
     if (++im->visits > kMaxNodeVisits) return im->Fail(NodeLabel(m, index), "the scene instances too many nodes");
+    if (path->size() >= kMaxNodeDepth)
+        return im->Fail(NodeLabel(m, index), Format("lies deeper than %zu levels in the node hierarchy", kMaxNodeDepth));
     Mat4 local;
     if (!LocalMatrix(im, index, &local)) return false;
     Mat4 world = Multiply(parent, local);
     const tinygltf::Node& node = m.nodes[index];
     std::string label = NodeLabel(m, index);
     if (node.camera >= 0) im->Warn(label, "camera left out");
-    if (node.skin >= 0) im->Warn(label, "skin left out (the mesh is imported as it stands, without bones)");
+    if (node.skin >= 0) im->Warn(label, "skin left out (the mesh is imported as it stands; --character imports it with its bones)");
     if (!node.weights.empty()) im->Warn(label, "morph weights left out");
     for (const auto& e : node.extensions) im->Warn(label, "extension " + e.first + " left out");
     if (node.mesh >= 0) {
@@ -692,6 +632,13 @@ bool VisitNode(Importer* im, i32 index, const Mat4& parent, std::vector<i32>* pa
 }
 
 // ---- Output --------------------------------------------------------------------------
+
+std::string CommentLine(const std::string& text) {
+    std::string line = "# " + text.substr(0, 150);
+    for (char& c : line)
+        if ((unsigned char)c < 32 || c == 127) c = ' ';
+    return line + "\n";
+}
 
 // Shortest fixed-point text the model reader takes: no exponent, no "-0".
 std::string Num(f32 value) {
@@ -764,17 +711,28 @@ std::string ModelText(Importer* im, const OutModel& model) {
         tris.insert(tris.end(), model.occluding.begin(), model.occluding.end());
         occluders += Format("Occlusion %d %d\n", first, (i32)tris.size());
     }
-    std::string text = "# imported from " + fs::path(im->options->input).filename().string() +
-                       " by gloamwick-import; the world's y points down\n";
-    text += Format("SUBSETS %d\nCOLLIDERS %d\nOCCLUDERS %d\nTRIANGLES %d\nPOINTS %d\nUVS %d\nWEIGHTS 0\n", subsetCount,
+    std::string text = CommentLine("imported from " + fs::path(im->options->input).filename().string() +
+                                   " by gloamwick-import; the world's y points down");
+    i32 weightCount = 0;
+    for (const auto& list : model.weights) weightCount += (i32)list.size();
+    text += Format("SUBSETS %d\nCOLLIDERS %d\nOCCLUDERS %d\nTRIANGLES %d\nPOINTS %d\nUVS %d\nWEIGHTS %d\n", subsetCount,
                    colliderCount, occluders.empty() ? 0 : 1, (i32)tris.size(), (i32)model.points.size(),
-                   (i32)model.points.size());
+                   (i32)model.points.size(), weightCount);
     text += subsets + colliders + occluders;
     for (const auto& t : tris) text += Format("%d %d %d\n", t[0], t[1], t[2]);
     for (const auto& p : model.points) text += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2]) + "\n";
     for (const auto& uv : model.uvs) text += Num(uv[0]) + " " + Num(uv[1]) + "\n";
     // Texture coordinates are stored one per point, so each corner names its own point.
     for (i32 i = 0; i < drawnEnd; i++) text += Format("%d %d %d\n", tris[i][0], tris[i][1], tris[i][2]);
+    if (weightCount == 0) return text;
+    for (const auto& list : model.weights)
+        for (const OutWeight& w : list)
+            text += Format("%d ", w.bone) + Num(w.weight) + " " + Num(w.x) + " " + Num(w.y) + " " + Num(w.z) + "\n";
+    i32 first = 0;
+    for (const auto& list : model.weights) {
+        text += Format("%d %zu\n", first, list.size());
+        first += (i32)list.size();
+    }
     return text;
 }
 
@@ -806,7 +764,7 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
         if (fs::create_directory(candidate, error)) temp = candidate;
     }
     if (temp.empty()) return im->Fail(parent.string(), "cannot make a temporary directory here");
-    bool ok = fs::create_directory(temp / "models", error) && fs::create_directory(temp / "textures", error);
+    bool ok = true;
     for (const auto& kv : files) {
         if (!ok) break;
         fs::create_directories((temp / kv.first).parent_path(), error);
@@ -819,8 +777,6 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
         else temp.clear();
     } else if (ok) {
         std::vector<fs::path> moved;
-        fs::create_directories(target / "models", error);
-        fs::create_directories(target / "textures", error);
         for (const auto& kv : files) {
             fs::create_directories((target / kv.first).parent_path(), error);
             fs::rename(temp / kv.first, target / kv.first, error);
@@ -841,21 +797,167 @@ bool WriteAll(Importer* im, const std::map<std::string, std::vector<u8>>& files)
     return true;
 }
 
-// Keeps undecodable images from failing the whole load: the material then shows its
-// colour alone, with a warning.
+// Decodes every image with our own decoders; one that cannot be decoded does not fail
+// the whole load: the material then shows its colour alone, with a warning.
 bool LoadImageLenient(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int reqWidth,
                       int reqHeight, const unsigned char* bytes, int size, void* user) {
-    std::string why;
-    if (tinygltf::LoadImageData(image, index, &why, warn, reqWidth, reqHeight, bytes, size, nullptr)) return true;
+    (void)err, (void)warn, (void)reqWidth, (void)reqHeight;
     Importer* im = (Importer*)user;
-    im->Warn(Format("image %d", index), "cannot be decoded; the material's colour is used alone");
+    std::string why;
+    i32 width = 0, height = 0;
+    // tinygltf hands over a buffer view's bytes without checking that the view lies inside
+    // its buffer; the file being read already holds both, so that is checked here.
+    if (image->bufferView >= 0) {
+        const tinygltf::Model& m = im->own;
+        const tinygltf::BufferView* view =
+            image->bufferView < (i32)m.bufferViews.size() ? &m.bufferViews[image->bufferView] : nullptr;
+        size_t room = view && view->buffer >= 0 && view->buffer < (i32)m.buffers.size() ? m.buffers[view->buffer].data.size() : 0;
+        if (!view || view->byteOffset > room || view->byteLength > room - view->byteOffset || size < 0 ||
+            (size_t)size != view->byteLength) {
+            im->Warn(Format("image %d", index), Format("buffer view %d runs past the end of its buffer; the material's colour is used alone",
+                                                       image->bufferView));
+            image->image.clear();
+            image->width = image->height = -1;
+            return true;
+        }
+    }
+    if (size > 0 && DecodeImageRgba(bytes, (size_t)size, &width, &height, &image->image, &why)) {
+        image->width = width;
+        image->height = height;
+        image->component = 4;
+        image->bits = 8;
+        image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        return true;
+    }
+    im->Warn(Format("image %d", index), "cannot be decoded (" + (why.empty() ? std::string("no data") : why) +
+                                            "); the material's colour is used alone");
     image->image.clear();
     image->width = image->height = -1;
-    (void)err;
     return true;
 }
 
-}  // namespace
+// Refuses what the conversion cannot take, whatever it is asked to make.
+bool CheckLoaded(Importer* im) {
+    const tinygltf::Model& m = im->G();
+    for (const std::string& ext : m.extensionsRequired)
+        if (ext != "KHR_texture_transform") return im->Fail("extensionsRequired", "needs " + ext + ", which is not imported");
+    return true;
+}
+
+bool ConvertModels(Importer* im, FileSet* files) {
+    const tinygltf::Model& m = im->G();
+    if (!m.animations.empty())
+        im->Warn("animations", Format("%zu left out (gloamwick-import --character imports them)", m.animations.size()));
+    if (!m.lights.empty()) im->Warn("KHR_lights_punctual", "lights left out");
+    std::vector<i32> roots;
+    if (!m.scenes.empty()) {
+        i32 scene = m.defaultScene >= 0 ? m.defaultScene : 0;
+        if (scene >= (i32)m.scenes.size()) return im->Fail("scene", Format("scene %d does not exist", scene));
+        roots = m.scenes[scene].nodes;
+        if (m.scenes.size() > 1) im->Warn("scenes", Format("only scene %d is imported", scene));
+    } else {
+        // No scene: every node that is nobody's child is a root.
+        std::vector<bool> child(m.nodes.size(), false);
+        for (const tinygltf::Node& n : m.nodes)
+            for (int c : n.children)
+                if (c >= 0 && c < (i32)child.size()) child[c] = true;
+        for (i32 i = 0; i < (i32)m.nodes.size(); i++)
+            if (!child[i]) roots.push_back(i);
+        if (roots.empty() && !m.nodes.empty()) return im->Fail("nodes", "every node is some node's child (the hierarchy is recursive)");
+    }
+    std::vector<i32> path;
+    for (i32 r : roots)
+        if (!VisitNode(im, r, Identity(), &path)) return false;
+    return CollectFiles(im, files);
+}
+
+bool CollectFiles(Importer* im, FileSet* files) {
+    for (const OutModel& model : im->models) {
+        size_t triangles = model.occluding.size();
+        for (const auto& kv : model.drawn) triangles += kv.second.size();
+        for (const auto& kv : model.solid) triangles += kv.second.size();
+        if (triangles == 0) {
+            im->Warn("model " + model.name, "has no triangles; not written");
+            continue;
+        }
+        std::string text = ModelText(im, model);
+        (*files)["models/" + model.name + ".mdl"] = std::vector<u8>(text.begin(), text.end());
+    }
+    if (files->empty()) return im->Fail("scene", "holds no triangles to import");
+    for (const OutTexture& tex : im->textures) {
+        std::vector<u8> png;
+        if (!EncodePng(tex, &png)) return im->Fail("texture " + tex.name, "PNG encoding failed");
+        (*files)["textures/" + tex.name] = png;
+    }
+    return true;
+}
+
+// An import from memory reads nothing else: a buffer or image named by a file is refused.
+bool NoFileExists(const std::string&, void*) { return false; }
+std::string KeepPath(const std::string& path, void*) { return path; }
+bool NoFileRead(std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
+    if (err) *err += "File not read (the input came from memory): " + path + "\n";
+    return false;
+}
+bool NoFileWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "nothing is written while reading\n";
+    return false;
+}
+
+// The JSON of a .glb: its first chunk, when the container holds together.
+bool GlbJson(Importer* im, const u8* bytes, size_t size, const char** text, size_t* length) {
+    auto word = [&](size_t at) { return (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 | (uint32_t)bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
+    if (size < 20 || memcmp(bytes, "glTF", 4) != 0) return im->Fail("glb", "is not a binary glTF container (no \"glTF\" header)");
+    uint32_t chunk = word(12);
+    if (word(16) != 0x4E4F534Au) return im->Fail("glb", "its first chunk is not JSON");
+    if (chunk > size - 20) return im->Fail("glb", "its JSON chunk runs past the end of the file");
+    *text = (const char*)bytes + 20;
+    *length = chunk;
+    return true;
+}
+
+// Reads the file's bytes (from memory, or from `path` with the files it names beside it)
+// into im->own, refusing wrongly typed JSON before tinygltf sees it.
+bool LoadGltf(Importer* im, const u8* bytes, size_t size, bool binary, const std::string& baseDir, bool fromMemory) {
+    if (size > 0xFFFFFFFFu) return im->Fail("glTF", "is larger than 4 GiB");
+    const char* json = (const char*)bytes;
+    size_t jsonSize = size;
+    if (binary && !GlbJson(im, bytes, size, &json, &jsonSize)) return false;
+    if (!CheckJsonTypes(im, json, jsonSize)) return false;
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(LoadImageLenient, im);
+    if (fromMemory) loader.SetFsCallbacks(tinygltf::FsCallbacks{NoFileExists, KeepPath, NoFileRead, NoFileWrite, nullptr});
+    std::string err, warn;
+    bool loaded = binary ? loader.LoadBinaryFromMemory(&im->own, &err, &warn, bytes, (unsigned)size, baseDir)
+                         : loader.LoadASCIIFromString(&im->own, &err, &warn, (const char*)bytes, (unsigned)size, baseDir);
+    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+    for (char& c : err)
+        if (c == '\n') c = ';';
+    if (!loaded) return im->Fail("glTF", err.empty() ? "cannot be read" : err);
+    return true;
+}
+
+bool Convert(Importer* im, FileSet* files) {
+    if (!CheckLoaded(im)) return false;
+    if (!im->options->character.empty()) return BuildCharacter(im, -1, files);
+    return ConvertModels(im, files);
+}
+
+bool Begin(Importer* im, const ImportOptions& options, ImportResult* result) {
+    *result = ImportResult();
+    im->options = &options;
+    im->result = result;
+    im->file = options.input;
+    if (!(options.scale > 0) || !std::isfinite(options.scale)) return im->Fail("--scale", "must be a positive number");
+    std::string name = !options.character.empty() ? options.character : !options.name.empty() ? options.name
+                                                                       : fs::path(options.input).stem().string();
+    im->base = SafeName(name);
+    return true;
+}
+
+}  // namespace gltfimport
+
+using namespace gltfimport;
 
 std::string SafeName(const std::string& name) {
     std::string out;
@@ -867,70 +969,70 @@ std::string SafeName(const std::string& name) {
     return out.empty() ? "unnamed" : out;
 }
 
-int32_t ImportGltf(const ImportOptions& options, ImportResult* result) {
-    *result = ImportResult();
-    Importer im;
-    im.options = &options;
-    im.result = result;
-    im.file = options.input;
-    if (!(options.scale > 0) || !std::isfinite(options.scale)) return im.Fail("--scale", "must be a positive number");
+
+namespace gltfimport {
+
+bool ReadInput(Importer* im) {
+    const ImportOptions& options = *im->options;
     std::error_code error;
-    if (!fs::is_regular_file(options.input, error)) return im.Fail("file", "does not exist or is not a file");
-    im.base = SafeName(options.name.empty() ? fs::path(options.input).stem().string() : options.name);
-    tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(LoadImageLenient, &im);
-    std::string err, warn;
-    bool binary = EndsWith(options.input, ".glb");
-    bool loaded = binary ? loader.LoadBinaryFromFile(&im.gltf, &err, &warn, options.input)
-                         : loader.LoadASCIIFromFile(&im.gltf, &err, &warn, options.input);
-    while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-    for (char& c : err)
-        if (c == '\n') c = ';';
-    if (!loaded) return im.Fail("glTF", err.empty() ? "cannot be read" : err);
-    const tinygltf::Model& m = im.gltf;
-    for (const std::string& ext : m.extensionsRequired)
-        if (ext != "KHR_texture_transform") return im.Fail("extensionsRequired", "needs " + ext + ", which is not imported");
-    if (!m.animations.empty()) im.Warn("animations", Format("%zu left out (characters come later)", m.animations.size()));
-    if (!m.lights.empty()) im.Warn("KHR_lights_punctual", "lights left out");
+    if (!fs::is_regular_file(options.input, error)) return im->Fail("file", "does not exist or is not a file");
+    std::vector<u8> bytes;
+    {
+        FILE* f = fopen(options.input.c_str(), "rb");
+        if (!f) return im->Fail("file", "cannot be opened");
+        u8 chunk[65536];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        bool bad = ferror(f);
+        fclose(f);
+        if (bad) return im->Fail("file", "cannot be read");
+    }
+    std::string baseDir = fs::path(options.input).parent_path().string();
+    return LoadGltf(im, bytes.data(), bytes.size(), EndsWith(options.input, ".glb"), baseDir, false);
+}
 
-    std::vector<i32> roots;
-    if (!m.scenes.empty()) {
-        i32 scene = m.defaultScene >= 0 ? m.defaultScene : 0;
-        if (scene >= (i32)m.scenes.size()) return im.Fail("scene", Format("scene %d does not exist", scene));
-        roots = m.scenes[scene].nodes;
-        if (m.scenes.size() > 1) im.Warn("scenes", Format("only scene %d is imported", scene));
-    } else {
-        // No scene: every node that is nobody's child is a root.
-        std::vector<bool> child(m.nodes.size(), false);
-        for (const tinygltf::Node& n : m.nodes)
-            for (int c : n.children)
-                if (c >= 0 && c < (i32)child.size()) child[c] = true;
-        for (i32 i = 0; i < (i32)m.nodes.size(); i++)
-            if (!child[i]) roots.push_back(i);
-        if (roots.empty() && !m.nodes.empty()) return im.Fail("nodes", "every node is some node's child (the hierarchy is recursive)");
-    }
-    std::vector<i32> path;
-    for (i32 r : roots)
-        if (!VisitNode(&im, r, Identity(), &path)) return 0;
+}  // namespace gltfimport
 
-    std::map<std::string, std::vector<u8>> files;
-    for (const OutModel& model : im.models) {
-        size_t triangles = model.occluding.size();
-        for (const auto& kv : model.drawn) triangles += kv.second.size();
-        for (const auto& kv : model.solid) triangles += kv.second.size();
-        if (triangles == 0) {
-            im.Warn("model " + model.name, "has no triangles; not written");
-            continue;
-        }
-        std::string text = ModelText(&im, model);
-        files["models/" + model.name + ".mdl"] = std::vector<u8>(text.begin(), text.end());
+int32_t ImportGltf(const ImportOptions& options, ImportResult* result) {
+    Importer im;
+    if (!Begin(&im, options, result) || !ReadInput(&im)) return 0;
+    FileSet files;
+    if (!Convert(&im, &files)) return 0;
+    return WriteAll(&im, files) ? 1 : 0;
+}
+
+int32_t ReadGltfForImport(const std::string& path, tinygltf::Model* model, std::vector<std::string>* warnings,
+                          std::string* error) {
+    ImportOptions options;
+    options.input = path;
+    ImportResult result;
+    Importer im;
+    bool ok = Begin(&im, options, &result) && ReadInput(&im);
+    warnings->insert(warnings->end(), result.warnings.begin(), result.warnings.end());
+    if (!ok) {
+        *error = result.error;
+        return 0;
     }
-    if (files.empty()) return im.Fail("scene", "holds no triangles to import");
-    for (const OutTexture& tex : im.textures) {
-        std::vector<u8> png;
-        if (!EncodePng(tex, &png)) return im.Fail("texture " + tex.name, "PNG encoding failed");
-        files["textures/" + tex.name] = png;
+    *model = std::move(im.own);
+    return 1;
+}
+
+int32_t ImportGltfFromMemory(const ImportOptions& options, const uint8_t* bytes, size_t size, bool binary,
+                             ImportResult* result, std::map<std::string, std::vector<uint8_t>>* files) {
+    Importer im;
+    files->clear();
+    if (!Begin(&im, options, result)) return 0;
+    if (!LoadGltf(&im, bytes, size, binary, "", true) || !Convert(&im, files)) {
+        files->clear();
+        return 0;
     }
+    return 1;
+}
+
+int32_t WriteDataFiles(const ImportOptions& options, const std::map<std::string, std::vector<uint8_t>>& files,
+                       ImportResult* result) {
+    Importer im;
+    if (!Begin(&im, options, result)) return 0;
     return WriteAll(&im, files) ? 1 : 0;
 }
 
@@ -941,31 +1043,13 @@ struct GltfSession {
 };
 
 GltfSession* GltfOpen(const ImportOptions& options, ImportResult* result) {
-    *result = ImportResult();
     GltfSession* session = new GltfSession();
     Importer& im = session->im;
-    im.options = &options;
-    im.result = result;
-    im.file = options.input;
-    std::error_code error;
-    bool ok = true;
-    if (!(options.scale > 0) || !std::isfinite(options.scale)) ok = im.Fail("--scale", "must be a positive number");
-    else if (!fs::is_regular_file(options.input, error)) ok = im.Fail("file", "does not exist or is not a file");
-    if (ok) {
-        im.base = SafeName(options.name.empty() ? fs::path(options.input).stem().string() : options.name);
-        tinygltf::TinyGLTF loader;
-        loader.SetImageLoader(LoadImageLenient, &im);
-        std::string err, warn;
-        bool loaded = EndsWith(options.input, ".glb") ? loader.LoadBinaryFromFile(&im.gltf, &err, &warn, options.input)
-                                                      : loader.LoadASCIIFromFile(&im.gltf, &err, &warn, options.input);
-        while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-        for (char& c : err)
-            if (c == '\n') c = ';';
-        if (!loaded) ok = im.Fail("glTF", err.empty() ? "cannot be read" : err);
-        for (const std::string& ext : im.gltf.extensionsRequired)
-            if (ok && ext != "KHR_texture_transform" && ext != "KHR_lights_punctual")
-                ok = im.Fail("extensionsRequired", "needs " + ext + ", which is not imported");
-    }
+    // The same reading as a model import: JSON types checked, images by our own decoders.
+    bool ok = Begin(&im, options, result) && ReadInput(&im);
+    for (const std::string& ext : im.own.extensionsRequired)
+        if (ok && ext != "KHR_texture_transform" && ext != "KHR_lights_punctual")
+            ok = im.Fail("extensionsRequired", "needs " + ext + ", which is not imported");
     if (!ok) {
         delete session;
         return nullptr;
@@ -975,10 +1059,10 @@ GltfSession* GltfOpen(const ImportOptions& options, ImportResult* result) {
 
 void GltfClose(GltfSession* session) { delete session; }
 
-const tinygltf::Model& GltfFile(const GltfSession* session) { return session->im.gltf; }
+const tinygltf::Model& GltfFile(const GltfSession* session) { return session->im.G(); }
 
 int32_t GltfLocalMatrix(GltfSession* session, int32_t node, double matrix[16]) {
-    if (node < 0 || node >= (i32)session->im.gltf.nodes.size()) return session->im.Fail("scene", Format("node %d does not exist", node));
+    if (node < 0 || node >= (i32)session->im.G().nodes.size()) return session->im.Fail("scene", Format("node %d does not exist", node));
     Mat4 local;
     if (!LocalMatrix(&session->im, node, &local)) return 0;
     std::copy(local.begin(), local.end(), matrix);
@@ -987,7 +1071,7 @@ int32_t GltfLocalMatrix(GltfSession* session, int32_t node, double matrix[16]) {
 
 int32_t GltfAddNodeMesh(GltfSession* session, int32_t node, const double matrix[16], const std::string& model) {
     Importer* im = &session->im;
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     if (node < 0 || node >= (i32)m.nodes.size() || m.nodes[node].mesh < 0) return 1;
     if (m.nodes[node].mesh >= (i32)m.meshes.size())
         return im->Fail(NodeLabel(m, node), Format("mesh %d does not exist", m.nodes[node].mesh));
@@ -1002,7 +1086,7 @@ int32_t GltfAddNodeMesh(GltfSession* session, int32_t node, const double matrix[
 }
 
 int32_t GltfNodeIsSolidOrOccluder(GltfSession* session, int32_t node) {
-    const tinygltf::Model& m = session->im.gltf;
+    const tinygltf::Model& m = session->im.G();
     if (node < 0 || node >= (i32)m.nodes.size()) return 0;
     const tinygltf::Node& n = m.nodes[node];
     const std::string meshName = n.mesh >= 0 && n.mesh < (i32)m.meshes.size() ? m.meshes[n.mesh].name : "";
@@ -1019,7 +1103,7 @@ int32_t GltfFail(GltfSession* session, const std::string& object, const std::str
     return session->im.Fail(object, reason) ? 1 : 0;
 }
 
-std::string GltfNodeLabel(const GltfSession* session, int32_t node) { return NodeLabel(session->im.gltf, node); }
+std::string GltfNodeLabel(const GltfSession* session, int32_t node) { return NodeLabel(session->im.G(), node); }
 
 int32_t GltfModelFiles(GltfSession* session, std::vector<std::pair<std::string, std::vector<uint8_t>>>* files) {
     Importer* im = &session->im;
@@ -1054,7 +1138,7 @@ int32_t GltfWriteFiles(GltfSession* session, const std::vector<std::pair<std::st
 int32_t GltfNodeGeometry(GltfSession* session, int32_t node, const double matrix[16],
                          std::vector<std::array<float, 3>>* points, std::vector<std::array<int32_t, 3>>* triangles) {
     Importer* im = &session->im;
-    const tinygltf::Model& m = im->gltf;
+    const tinygltf::Model& m = im->G();
     points->clear();
     triangles->clear();
     if (node < 0 || node >= (i32)m.nodes.size() || m.nodes[node].mesh < 0) return 1;

@@ -1,4 +1,4 @@
-// gloamwick-import: glTF 2.0 models into a game data directory.
+// gloamwick-import: glTF 2.0 models and characters into a game data directory.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,14 @@ static const char kHelp[] =
     "made when missing. Nothing is written unless everything could be.\n"
     "\n"
     "Options:\n"
+    "  --character NAME  the file is one character: its skinned meshes (and meshes hung\n"
+    "                on their joints) become models/NAME.mdl with the skin's weights,\n"
+    "                each animation animations/NAME_ANIMATION.anm (resampled at 30 keys\n"
+    "                per second), and animations/NAME_idle.anm is the one named idle\n"
+    "                (else the first; else the character standing still). Its *_collider\n"
+    "                objects are its collider; without any, it is as solid as drawn.\n"
+    "                In scene.xml:\n"
+    "                <actor model=\"NAME.mdl\" animation=\"NAME_idle.anm\" .../>\n"
     "  --name NAME   base of the written names (default: the input's file name)\n"
     "  --merge       one model, NAME.mdl, of the whole scene instead of one per object\n"
     "  --scale S     multiply every position by S (default 1: a glTF metre is a world unit)\n"
@@ -50,11 +58,48 @@ static const char kHelp[] =
     "\n"
     "Exit status: 0 imported, 1 refused (the reason names file, object and cause), 2 usage.\n";
 
-int main(int argc, char** argv) {
+struct Settings {
     ImportOptions options;
     LevelOptions level;
     bool isLevel = false;
     bool quiet = false;
+};
+
+// One line per option: its name, whether it takes a value, and what it sets. A setter
+// returns 0 when the value is refused.
+struct OptionRow {
+    const char* name;
+    bool takesValue;
+    int (*set)(Settings* s, const char* value);
+};
+
+static int SetScale(Settings* s, const char* value) {
+    char* end = nullptr;
+    s->options.scale = strtof(value, &end);
+    return end && end != value && !*end;
+}
+
+static const OptionRow kOptions[] = {
+    {"--character", true,
+     [](Settings* s, const char* v) {
+         s->options.character = v;
+         return *v ? 1 : 0;
+     }},
+    {"--level", false, [](Settings* s, const char*) { return (s->isLevel = true, 1); }},
+    {"--base", true,
+     [](Settings* s, const char* v) {
+         s->level.base = v;
+         return *v ? 1 : 0;
+     }},
+    {"--name", true, [](Settings* s, const char* v) { return (s->options.name = v, 1); }},
+    {"--merge", false, [](Settings* s, const char*) { return (s->options.merge = true, 1); }},
+    {"--scale", true, SetScale},
+    {"--overwrite", false, [](Settings* s, const char*) { return (s->options.overwrite = true, 1); }},
+    {"--quiet", false, [](Settings* s, const char*) { return (s->quiet = true, 1); }},
+};
+
+int main(int argc, char** argv) {
+    Settings settings;
     std::string positional[2];
     int count = 0;
     for (int i = 1; i < argc; i++) {
@@ -62,26 +107,18 @@ int main(int argc, char** argv) {
         if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
             fputs(kHelp, stdout);
             return 0;
-        } else if (!strcmp(a, "--level")) {
-            isLevel = true;
-        } else if (!strcmp(a, "--base") && i + 1 < argc) {
-            level.base = argv[++i];
-        } else if (!strcmp(a, "--merge")) {
-            options.merge = true;
-        } else if (!strcmp(a, "--overwrite")) {
-            options.overwrite = true;
-        } else if (!strcmp(a, "--quiet")) {
-            quiet = true;
-        } else if ((!strcmp(a, "--name") || !strcmp(a, "--scale")) && i + 1 < argc) {
-            if (!strcmp(a, "--name")) {
-                options.name = argv[++i];
-            } else {
-                char* end = nullptr;
-                options.scale = strtof(argv[++i], &end);
-                if (!end || *end) {
-                    fprintf(stderr, "gloamwick-import: --scale needs a number\n");
-                    return 2;
-                }
+        }
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : kOptions)
+            if (!strcmp(a, r.name)) row = &r;
+        if (row) {
+            if (row->takesValue && i + 1 >= argc) {
+                fprintf(stderr, "gloamwick-import: %s needs a value (see --help)\n", a);
+                return 2;
+            }
+            if (!row->set(&settings, row->takesValue ? argv[++i] : nullptr)) {
+                fprintf(stderr, "gloamwick-import: %s %s is not a valid value (see --help)\n", a, argv[i]);
+                return 2;
             }
         } else if (a[0] == '-' && a[1]) {
             fprintf(stderr, "gloamwick-import: unknown option %s (see --help)\n", a);
@@ -97,19 +134,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "gloamwick-import: needs INPUT and DATA_DIR (see --help)\n");
         return 2;
     }
+    ImportOptions& options = settings.options;
     options.input = positional[0];
     options.dataDir = positional[1];
     ImportResult result;
     int ok = 0;
-    if (isLevel) {
-        level.input = options.input;
-        level.dataDir = options.dataDir;
-        level.overwrite = options.overwrite;
-        ok = ImportLevel(level, &result);
+    if (settings.isLevel) {
+        settings.level.input = options.input;
+        settings.level.dataDir = options.dataDir;
+        settings.level.overwrite = options.overwrite;
+        ok = ImportLevel(settings.level, &result);
     } else {
         ok = ImportGltf(options, &result);
     }
-    if (!quiet)
+    if (!settings.quiet)
         for (const std::string& w : result.warnings) fprintf(stderr, "warning: %s\n", w.c_str());
     if (!ok) {
         fprintf(stderr, "error: %s\nNothing was written.\n", result.error.c_str());
