@@ -18,6 +18,10 @@
 #include "gltf_level.h"
 #include "gltf_writer.h"
 
+#include <tiny_gltf.h>
+
+#include <cstring>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -188,6 +192,97 @@ TEST_F(Level, BrokenLevelsAreRefusedWithNothingWritten) {
         fs::remove(dir / "level.glb");
         EXPECT_TRUE(fs::is_empty(dir)) << c.what << ": no temporary directory is left";
     }
+}
+
+// The simple skin of Debian's samples set in a yard as actor:warden: the actor becomes a
+// character (its model with the weights, its idle animation named by the scene), and none
+// of its meshes is left behind as a prop.
+TEST_F(Level, SkinnedActorIsImportedAsACharacter) {
+    const std::string sample = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+    if (!fs::exists(sample)) GTEST_SKIP() << "the glTF samples are not installed";
+    if (!fs::exists(kWorld / "scene.xml")) GTEST_SKIP() << "the demo world (the base) is not built";
+    tinygltf::Model m;
+    tinygltf::TinyGLTF io;
+    std::string err, warn;
+    ASSERT_TRUE(io.LoadASCIIFromFile(&m, &err, &warn, sample)) << err;
+    // The yard's volume: a box of eight points and twelve triangles in a buffer of its own.
+    const float lo[3] = {-10, -1, -10}, hi[3] = {10, 6, 10};
+    std::vector<float> points;
+    for (int k = 0; k < 8; k++)
+        for (int c = 0; c < 3; c++) points.push_back((k >> c) & 1 ? hi[c] : lo[c]);
+    const uint16_t faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    std::vector<uint16_t> corners;
+    for (const auto& f : faces)
+        for (uint16_t i : {f[0], f[1], f[2], f[0], f[2], f[3]}) corners.push_back(i);
+    tinygltf::Buffer buffer;
+    buffer.data.resize(points.size() * 4 + corners.size() * 2);
+    memcpy(buffer.data.data(), points.data(), points.size() * 4);
+    memcpy(buffer.data.data() + points.size() * 4, corners.data(), corners.size() * 2);
+    m.buffers.push_back(buffer);
+    tinygltf::BufferView pv, iv;
+    pv.buffer = iv.buffer = (int)m.buffers.size() - 1;
+    pv.byteLength = points.size() * 4;
+    iv.byteOffset = pv.byteLength;
+    iv.byteLength = corners.size() * 2;
+    m.bufferViews.push_back(pv);
+    m.bufferViews.push_back(iv);
+    tinygltf::Accessor pa, ia;
+    pa.bufferView = (int)m.bufferViews.size() - 2;
+    pa.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+    pa.type = TINYGLTF_TYPE_VEC3;
+    pa.count = 8;
+    pa.minValues = {lo[0], lo[1], lo[2]};
+    pa.maxValues = {hi[0], hi[1], hi[2]};
+    ia.bufferView = (int)m.bufferViews.size() - 1;
+    ia.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+    ia.type = TINYGLTF_TYPE_SCALAR;
+    ia.count = corners.size();
+    m.accessors.push_back(pa);
+    m.accessors.push_back(ia);
+    tinygltf::Primitive prim;
+    prim.attributes["POSITION"] = (int)m.accessors.size() - 2;
+    prim.indices = (int)m.accessors.size() - 1;
+    prim.mode = TINYGLTF_MODE_TRIANGLES;
+    tinygltf::Mesh volume;
+    volume.name = "yard_volume";
+    volume.primitives.push_back(prim);
+    m.meshes.push_back(volume);
+    tinygltf::Node actor, yard, start;
+    actor.name = "actor:warden";
+    actor.translation = {2, 0, 3};
+    actor.children = m.scenes[0].nodes;
+    actor.extras = tinygltf::Value(tinygltf::Value::Object{{"dialogue", tinygltf::Value(std::string("keeper.dlg"))}});
+    m.nodes.push_back(actor);
+    yard.name = "area:yard";
+    yard.mesh = (int)m.meshes.size() - 1;
+    yard.children = {(int)m.nodes.size() - 1};
+    m.nodes.push_back(yard);
+    start.name = "start";
+    m.nodes.push_back(start);
+    m.scenes[0].nodes = {(int)m.nodes.size() - 2, (int)m.nodes.size() - 1};
+    const std::string level = (dir / "level.glb").string();
+    ASSERT_TRUE(io.WriteGltfSceneToFile(&m, level, true, true, false, true));
+
+    LevelOptions options;
+    options.input = level;
+    options.dataDir = (dir / "gloamwick_data").string();
+    options.base = kWorld.string();
+    ImportResult result;
+    ASSERT_EQ(ImportLevel(options, &result), 1) << result.error;
+    std::string scene = ReadText(dir / "gloamwick_data/scene.xml");
+    EXPECT_NE(scene.find("<actor model=\"warden.mdl\" x=\"-2\" y=\"0\" z=\"3\" yaw=\"0\" animation=\"warden_idle.anm\" "
+                         "dialogue=\"keeper.dlg\"/>"),
+              std::string::npos)
+        << scene;
+    EXPECT_EQ(scene.find("<static"), std::string::npos) << "the skin's mesh is the character's, not a prop";
+    std::string model = ReadText(dir / "gloamwick_data/models/warden.mdl");
+    EXPECT_NE(model.find("\nWEIGHTS "), std::string::npos);
+    EXPECT_EQ(model.find("\nWEIGHTS 0\n"), std::string::npos) << "the model carries its weights";
+    EXPECT_TRUE(fs::is_regular_file(dir / "gloamwick_data/animations/warden_idle.anm"));
+    for (const std::string& w : result.warnings) EXPECT_EQ(w.find("skin left out"), std::string::npos) << w;
+    std::vector<std::string> problems;
+    EXPECT_EQ(CheckData((dir / "gloamwick_data").string().c_str(), Collect, &problems), 0)
+        << (problems.empty() ? "" : problems[0]);
 }
 
 }  // namespace

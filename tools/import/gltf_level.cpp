@@ -3,6 +3,7 @@
 // everything is moved so that the start lies at the origin facing +z, where the game
 // puts the player.
 #include "gltf_level.h"
+#include "gltf_skin.h"
 
 #include <tiny_gltf.h>
 
@@ -73,6 +74,7 @@ struct LevelNode {
     Mat4 world{};
     Mat4 local{};
     i32 area = -1;  // index into areas
+    bool character = false;  // an actor with a skin below it: its subtree is one character
 };
 
 struct Plane {
@@ -104,6 +106,7 @@ struct Level {
     std::vector<std::string> defs;
     std::set<std::string> itemKeys;
     std::set<std::string> needBase;  // files the scene names that the level does not make
+    std::map<std::string, std::vector<uint8_t>> characterFiles;  // skinned actors' models and animations
     size_t visits = 0;
 
     bool Fail(const std::string& object, const std::string& reason) {
@@ -164,6 +167,20 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 bool IsEntity(Kind k) { return k == kDoor || k == kItem || k == kActor || k == kObject || k == kStatic; }
 
+// Whether node `index` or a node below it has a skin (a bounded walk: a broken file's
+// hierarchy may loop or share nodes).
+bool HasSkin(const tinygltf::Model& m, i32 index) {
+    std::vector<i32> stack{index};
+    for (size_t visits = 0; !stack.empty() && visits < 100000; visits++) {
+        i32 at = stack.back();
+        stack.pop_back();
+        if (at < 0 || at >= (i32)m.nodes.size()) continue;
+        if (m.nodes[at].skin >= 0) return true;
+        for (int child : m.nodes[at].children) stack.push_back(child);
+    }
+    return false;
+}
+
 bool Walk(Level* lv, i32 index, i32 parent, const Mat4& parentWorld, std::vector<i32>* path) {
     const tinygltf::Model& m = GltfFile(lv->session);
     if (index < 0 || index >= (i32)m.nodes.size())
@@ -200,7 +217,15 @@ bool Walk(Level* lv, i32 index, i32 parent, const Mat4& parentWorld, std::vector
         n.name = node.name;
     }
     if (node.camera >= 0 && n.kind != kStart) GltfWarn(lv->session, label, "camera left out (only the one named start is used)");
-    if (node.skin >= 0) GltfWarn(lv->session, label, "skin left out (the mesh is imported as it stands, without bones)");
+    for (i32 p = parent; p >= 0; p = lv->nodes[p].parent)
+        if (lv->nodes[p].character) {
+            // Part of a character: the character importer takes the whole subtree.
+            lv->nodes.push_back(LevelNode{index, parent, kGroup, "", {}, n.world, n.local, -1, false});
+            return true;
+        }
+    n.character = n.kind == kActor && !Extra(node, "model") && HasSkin(m, index);
+    if (node.skin >= 0 && !n.character)
+        GltfWarn(lv->session, label, "skin left out (the mesh is imported as it stands, without bones; name the node actor:NAME to import it as a character)");
     if (!node.weights.empty()) GltfWarn(lv->session, label, "morph weights left out");
     i32 self = (i32)lv->nodes.size();
     lv->nodes.push_back(n);
@@ -391,7 +416,22 @@ bool BuildEntity(Level* lv, i32 walkIndex) {
     std::string text;
     std::string given;
     bool hasGiven = ExtraText(node, "model", &given);
-    if (hasGiven && node.mesh < 0) {
+    bool skinned = n.character;
+    if (skinned) {
+        // A skinned actor is a character: its model with the weights, and its animations.
+        if (!pure) GltfWarn(lv->session, label, "a character keeps no tilt or scale (only its turn about the vertical)");
+        CharacterRequest request;
+        request.gltf = &m;
+        request.file = lv->options->input;
+        request.root = n.index;
+        request.name = SafeName(n.name);
+        std::string error;
+        if (!BuildCharacterFiles(request, &lv->characterFiles, &lv->result->warnings, &error)) {
+            GltfFail(lv->session, label, error);
+            return false;
+        }
+        model = request.name + ".mdl";
+    } else if (hasGiven && node.mesh < 0) {
         if (!FileName(given)) return lv->Fail(label, "extras.model is not a model file name");
         model = given;
         lv->needBase.insert("models/" + given);
@@ -441,7 +481,9 @@ bool BuildEntity(Level* lv, i32 walkIndex) {
     } else if (n.kind == kActor) {
         std::string animation, dialogue;
         std::string e = "<actor" + attrs;
-        if (ExtraText(node, "animation", &animation)) {
+        if (skinned && !Extra(node, "animation")) {
+            e += " animation=\"" + SafeName(n.name) + "_idle.anm\"";
+        } else if (ExtraText(node, "animation", &animation)) {
             if (!FileName(animation)) return lv->Fail(label, "extras.animation is not an animation file name");
             lv->needBase.insert("animations/" + animation);
             e += " animation=\"" + animation + "\"";
@@ -655,8 +697,6 @@ int32_t ImportLevel(const LevelOptions& options, ImportResult* result) {
         ~Closer() { GltfClose(s); }
     } closer{lv.session};
     const tinygltf::Model& m = GltfFile(lv.session);
-    if (!m.animations.empty())
-        GltfWarn(lv.session, "animations", std::to_string(m.animations.size()) + " left out (actors name their animation files)");
 
     std::vector<i32> roots;
     if (!m.scenes.empty()) {
@@ -767,6 +807,10 @@ int32_t ImportLevel(const LevelOptions& options, ImportResult* result) {
         else if (k == kPortal) ok = BuildPortal(&lv, i);
         if (!ok) return 0;
     }
+    // Animations reach the game through skinned actors; with none, they are left out.
+    if (!m.animations.empty() && lv.characterFiles.empty())
+        GltfWarn(lv.session, "animations",
+                 std::to_string(m.animations.size()) + " left out (no actor has a skin; actors name their animation files)");
 
     FileList files;
     if (!GltfModelFiles(lv.session, &files)) return 0;
@@ -784,6 +828,7 @@ int32_t ImportLevel(const LevelOptions& options, ImportResult* result) {
     AddText(&files, "scene.xml", scene);
     AddText(&files, "world.bsp", bsp);
     AddText(&files, "defs.xml", defs);
+    for (const auto& [path, bytes] : lv.characterFiles) files.push_back({path, bytes});
     if (!CopyBase(&lv, &files)) return 0;
     fs::path target(options.dataDir);
     std::error_code error;
