@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/gamepad.h"
 #include "app/recording/recording.h"
 #include "app/windowproc.h"
 #include "base/base.h"
@@ -60,6 +61,8 @@ static void RunFrame(MainLoop* loop) {
     while (loop->nextFrameTime <= WallClock) loop->nextFrameTime += loop->frameInterval;
     RenderAlpha = 1.0f - (f32)((loop->nextTickTime - WallClock) / loop->tickInterval);
     if (RenderAlpha > 1.0f) RenderAlpha = 1.0f;
+    // The right stick looks as the mouse would have moved since the last frame.
+    GamepadLook(WallClock);
     loop->render();
     loop->frameCount++;
     PlatformInvalidate();

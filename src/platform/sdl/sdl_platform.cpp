@@ -437,6 +437,10 @@ void PlatformWaitMessage(u64 counter) {
     }
 }
 
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam) {
+    if (WindowExists()) Enqueue(message, wParam, lParam);
+}
+
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
     if (!WindowExists() || !gProc || message->message == WM_QUIT) return 0;
     return gProc(message->message, message->wParam, message->lParam);

@@ -211,6 +211,10 @@ i64 PlatformDispatchMessage(const PlatformMessage* message) {
                              (LPARAM)message->lParam);
 }
 
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam) {
+    if (gWindow) PostMessageA(gWindow, message, (WPARAM)wParam, (LPARAM)lParam);
+}
+
 i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
     if (!gWindow) return 0;
     return (i64)DefWindowProcA(gWindow, message, (WPARAM)wParam, (LPARAM)lParam);
