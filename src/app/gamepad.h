@@ -2,7 +2,7 @@
 // keyboard and mouse would give. The sticks and buttons reach the game as the same window
 // messages (posted, so they queue behind the input already waiting and meet every rule of
 // the window procedure, the tick and the demos), and the right stick's look is mouse
-// movement added before each frame.
+// movement added in every pass of the main loop.
 #pragma once
 
 #include "base/types.h"
@@ -42,8 +42,9 @@ constexpr f32 kLookPitchRate = 1.8f;
 // one (and was handled), else 0.
 i32 GamepadMessage(u32 message, u64 wParam, i64 lParam);
 
-// Before each frame, with the loop's clock (seconds): the right stick's look since the last
-// frame, added to MouseDeltaX and MouseDeltaY while the mouse is captured, as the same
+// Every pass of the main loop, with its clock (seconds), before its ticks and frame: the
+// right stick's look since the last pass, added to MouseDeltaX and MouseDeltaY (which
+// the next frame takes) while the mouse is captured, as the same
 // movement the mouse would have made at the mouse sensitivity in force (so the turn's
 // speed is GAMEPAD_SENSITIVITY's alone). Nothing while a demo plays its own input.
 void GamepadLook(f64 clock);

@@ -61,8 +61,6 @@ static void RunFrame(MainLoop* loop) {
     while (loop->nextFrameTime <= WallClock) loop->nextFrameTime += loop->frameInterval;
     RenderAlpha = 1.0f - (f32)((loop->nextTickTime - WallClock) / loop->tickInterval);
     if (RenderAlpha > 1.0f) RenderAlpha = 1.0f;
-    // The right stick looks as the mouse would have moved since the last frame.
-    GamepadLook(WallClock);
     loop->render();
     loop->frameCount++;
     PlatformInvalidate();
@@ -106,6 +104,10 @@ i32 MainLoopPass(MainLoop* loop) {
 
     f64 measured = (f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency;
     WallClock = hooks ? hooks->passClock(measured) : measured;
+    // The right stick looks as the mouse would have moved since the last pass. Before the
+    // ticks, as the pass's messages are: a demo records the input a pass brings once, at
+    // its first tick or frame.
+    GamepadLook(WallClock);
 
     // More than a second behind (a stall): drop the backlog, run one tick.
     if (WallClock - loop->nextTickTime > (f64)loop->ups * loop->tickInterval)
