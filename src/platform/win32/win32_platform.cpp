@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "platform/common/pixels.h"
+#include "platform/win32/win32_gamepad.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/win32_keys.h"
 
@@ -174,6 +175,8 @@ void PlatformDestroyWindow(void) {
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
+    // The pads' changes since the last look join the queue first.
+    if (!gHeadless) Win32GamepadPoll(gWindow);
     MSG msg;
     if (!PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) return 0;
     gPeeked = msg;
