@@ -10,8 +10,8 @@
 #include "platform/platform.h"
 
 // Every pad control that does something, and what it does. The left stick walks as the
-// W A S D keys (never at a speed between them, so the walk stays the keyboard's), Shift
-// and Alt still give the run and the slow walk from the keyboard.
+// W A S D keys (never at a speed between them, so the walk keeps the keyboard's rules);
+// its click is Shift, the run.
 const GamepadBinding kGamepadBindings[] = {
     {kSourceMoveForward, 'W'},
     {kSourceMoveBack, 'S'},

@@ -100,7 +100,7 @@ TEST_F(GamepadTest, AWalkingStickStopsOnlyBelowTheReleaseZone) {
     AgeKeyStates();
     // Back inside the dead zone but not yet the release zone: still walking, still held.
     Stick(0, -7000);
-    EXPECT_EQ(KeyState['W'], 2);
+    EXPECT_EQ(KeyState[(u8)'W'], 2);
     Stick(0, -5000);
     EXPECT_EQ(Held(), "");
     // And from rest the dead zone applies again.
@@ -110,11 +110,11 @@ TEST_F(GamepadTest, AWalkingStickStopsOnlyBelowTheReleaseZone) {
 
 TEST_F(GamepadTest, AHeldStickIsSeenAsPressedOnceThenHeld) {
     Stick(0, -32767);
-    EXPECT_EQ(KeyState['W'], 1);
+    EXPECT_EQ(KeyState[(u8)'W'], 1);
     AgeKeyStates();
     // Movement within the same direction posts nothing new.
     Stick(1000, -30000);
-    EXPECT_EQ(KeyState['W'], 2);
+    EXPECT_EQ(KeyState[(u8)'W'], 2);
     EXPECT_EQ(Headless.messages.count, 0);
 }
 
@@ -202,14 +202,14 @@ TEST_F(GamepadTest, ARemovalInTheMiddleOfAHoldReleasesItsKeys) {
     // A second pad holding D stays as it is.
     Send(WM_GAMEPAD_AXIS, Control(kPadLeftX, 9), 32767);
     AgeKeyStates();
-    ASSERT_EQ(KeyState['W'], 2);
+    ASSERT_EQ(KeyState[(u8)'W'], 2);
     ASSERT_EQ(KeyState[VK_SPACE], 2);
     ASSERT_EQ(KeyState[VK_LBUTTON], 2);
     Send(WM_GAMEPAD_REMOVED, Control(0));
-    EXPECT_EQ(KeyState['W'], 0);
+    EXPECT_EQ(KeyState[(u8)'W'], 0);
     EXPECT_EQ(KeyState[VK_SPACE], 0);
     EXPECT_EQ(KeyState[VK_LBUTTON], 0);
-    EXPECT_EQ(KeyState['D'], 2);
+    EXPECT_EQ(KeyState[(u8)'D'], 2);
     // Plugged in again (as a new pad), it starts from nothing held.
     Send(WM_GAMEPAD_BUTTONDOWN, Control(kPadA, 8));
     EXPECT_EQ(KeyState[VK_SPACE], 1);
@@ -218,9 +218,9 @@ TEST_F(GamepadTest, ARemovalInTheMiddleOfAHoldReleasesItsKeys) {
 TEST_F(GamepadTest, ARemovalBeforeATickSawTheHoldStillCountsThePress) {
     Send(WM_GAMEPAD_BUTTONDOWN, Control(kPadX));
     Send(WM_GAMEPAD_REMOVED, Control(0));
-    EXPECT_EQ(KeyState['E'], 1);
+    EXPECT_EQ(KeyState[(u8)'E'], 1);
     AgeKeyStates();
-    EXPECT_EQ(KeyState['E'], 0);
+    EXPECT_EQ(KeyState[(u8)'E'], 0);
 }
 
 TEST_F(GamepadTest, ADemoPlayingItsInputKeepsThePadOut) {
