@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/gamepad.h"
 #include "app/recording/recording.h"
 #include "app/windowproc.h"
 #include "base/base.h"
@@ -103,6 +104,10 @@ i32 MainLoopPass(MainLoop* loop) {
 
     f64 measured = (f64)(PlatformCounter() - loop->origin) / (f64)loop->frequency;
     WallClock = hooks ? hooks->passClock(measured) : measured;
+    // The right stick looks as the mouse would have moved since the last pass. Before the
+    // ticks, as the pass's messages are: a demo records the input a pass brings once, at
+    // its first tick or frame.
+    GamepadLook(WallClock);
 
     // More than a second behind (a stall): drop the backlog, run one tick.
     if (WallClock - loop->nextTickTime > (f64)loop->ups * loop->tickInterval)

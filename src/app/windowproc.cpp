@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "app/gamepad.h"
 #include "core/framebuffer.h"
 #include "core/input.h"
 #include "core/settings.h"
@@ -80,6 +81,8 @@ void AgeKeyStates(void) {
 static i32 gInputHeldByDemo;
 
 void SetInputHeldByDemo(i32 held) { gInputHeldByDemo = held != 0; }
+
+i32 InputHeldByDemo(void) { return gInputHeldByDemo; }
 
 // Focus gone (another window, a minimise, the system cancelling our mode): nothing held
 // may outlive it. Every key and button goes up by the key-up rule, so a tap no tick has
@@ -163,6 +166,8 @@ i64 WindowProc(u32 message, u64 wParam, i64 lParam) {
         MouseWheel += (f32)HighWord((i64)wParam) / 120.0f;
         return 0;
     default:
+        // A pad's controls come back as the key and button messages above.
+        if (GamepadMessage(message, wParam, lParam)) return 0;
         return PlatformDefaultWindowProc(message, wParam, lParam);
     }
 }

@@ -16,6 +16,8 @@ void AgeKeyStates(void);
 // 1 while a demo plays its own input (the main loop says so every pass): losing the focus
 // then leaves the input state alone, since the demo's own changes build on it.
 void SetInputHeldByDemo(i32 held);
+// What SetInputHeldByDemo said last.
+i32 InputHeldByDemo(void);
 
 // The Framebuffer pixel under a client-area pixel, by the presentation's own fit of the
 // picture into the window (outside the picture the same mapping goes on).

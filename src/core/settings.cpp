@@ -19,6 +19,7 @@ GameSettings DefaultSettings(void) {
     s.screenScale = 1.0f;
     s.mouseSensitivityX = 1.0f;
     s.mouseSensitivityY = 1.0f;
+    s.gamepadSensitivity = 1.0f;
     s.audioSampleRate = 44100;
     s.audioBits = 16;
     s.audioChannels = 2;
@@ -53,7 +54,7 @@ const char* const kKnownKeys[] = {
     "FPS", "UPS", "SCREEN_RESOLUTION", "SCREEN_SCALE", "MOUSE_SENSITIVITY_X",
     "MOUSE_SENSITIVITY_Y", "AUDIO_FORMAT", "AUDIO_BUFFER", "AUDIO_VOLUME", "FOV",
     "TEXTURE_INTERPOLATION", "TEXTURE_DITHERING", "LIGHT_FLARES", "LIGHT_DITHERING",
-    "ENABLE_HEAD_BOBBING", "RENDER_THREADS", "RECORD_DEMO", "FULLSCREEN",
+    "ENABLE_HEAD_BOBBING", "RENDER_THREADS", "RECORD_DEMO", "FULLSCREEN", "GAMEPAD_SENSITIVITY",
 };
 
 // Values that parse but would stall or exhaust the machine count as unparsable: a rate
@@ -252,6 +253,9 @@ i32 LoadSettings(const char* fileName) {
     SetFloat(&list, "MOUSE_SENSITIVITY_X", &s.mouseSensitivityX, d.mouseSensitivityX,
              kMaxMouseSensitivity);
     SetFloat(&list, "MOUSE_SENSITIVITY_Y", &s.mouseSensitivityY, d.mouseSensitivityY,
+             kMaxMouseSensitivity);
+    // The same bound: a thousand times the fastest turn is a blur already.
+    SetFloat(&list, "GAMEPAD_SENSITIVITY", &s.gamepadSensitivity, d.gamepadSensitivity,
              kMaxMouseSensitivity);
 
     v = FindValue(&list, "AUDIO_FORMAT");

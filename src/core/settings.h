@@ -11,6 +11,7 @@ struct GameSettings {
     f32 screenScale;            // SCREEN_SCALE, default 1.0
     f32 mouseSensitivityX;      // MOUSE_SENSITIVITY_X, default 1.0
     f32 mouseSensitivityY;      // MOUSE_SENSITIVITY_Y, default 1.0
+    f32 gamepadSensitivity;     // GAMEPAD_SENSITIVITY, default 1.0: the right stick's turn
     i32 audioSampleRate;        // AUDIO_FORMAT "%dHz %dbit %dch", default 44100, 16, 2
     i32 audioBits;
     i32 audioChannels;

@@ -81,6 +81,51 @@ enum : u8 {
     VK_OEM_6 = 0xDD,  // ]
 };
 
+// Gamepad messages, in the application range (Windows has no message of its own for a
+// pad). wParam: the control (GamepadButton or GamepadAxis) in bits 0..7 and the pad's id
+// in bits 8..39 (any number the backend gives one connected pad; a pad plugged in again
+// may get another). lParam of WM_GAMEPAD_AXIS: the axis value as a signed 16-bit number,
+// -32768..32767 for a stick (right and down positive), 0..32767 for a trigger. A pad
+// removed (unplugged, its battery gone) sends WM_GAMEPAD_REMOVED with only its id; it
+// sends nothing after that, so whatever it held must be let go then.
+enum : u32 {
+    WM_GAMEPAD_BUTTONDOWN = 0x8001,
+    WM_GAMEPAD_BUTTONUP = 0x8002,
+    WM_GAMEPAD_AXIS = 0x8003,
+    WM_GAMEPAD_REMOVED = 0x8004,
+};
+
+// The buttons of a pad by their place on an Xbox-style pad (A at the bottom of the four,
+// B right, X left, Y top).
+enum : u8 {
+    kPadA = 0,
+    kPadB,
+    kPadX,
+    kPadY,
+    kPadBack,
+    kPadGuide,
+    kPadStart,
+    kPadLeftStick,
+    kPadRightStick,
+    kPadLeftShoulder,
+    kPadRightShoulder,
+    kPadDpadUp,
+    kPadDpadDown,
+    kPadDpadLeft,
+    kPadDpadRight,
+    kPadButtonCount,
+};
+
+enum : u8 {
+    kPadLeftX = 0,
+    kPadLeftY,
+    kPadRightX,
+    kPadRightY,
+    kPadLeftTrigger,
+    kPadRightTrigger,
+    kPadAxisCount,
+};
+
 struct PlatformMessage {
     u32 message;
     u64 wParam;
@@ -158,6 +203,11 @@ i32 PlatformPeekMessage(PlatformMessage* message);
 // it may return up to about a millisecond after the value, never before it unless a
 // message arrived. [headless] never waits: it records the call.
 void PlatformWaitMessage(u64 counter);
+
+// [sdl] [headless] [win32] Puts a message at the end of the queue, after everything
+// already waiting (PostMessage), so that it takes the same way as the user's own input.
+// Dropped when the queue is full or there is no window.
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam);
 
 // [sdl] [headless] Hands a message to the window procedure (DispatchMessage).
 i64 PlatformDispatchMessage(const PlatformMessage* message);

@@ -122,6 +122,10 @@ void PlatformWaitMessage(u64 counter) {
     if (QueueHasMessage(&Headless.messages, Headless.windowExists)) Headless.waitsCutShort++;
 }
 
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam) {
+    if (Headless.windowExists) QueuePush(&Headless.messages, message, wParam, lParam);
+}
+
 i64 PlatformDispatchMessage(const PlatformMessage* message) {
     if (!Headless.windowExists || !Headless.proc || message->message == WM_QUIT) return 0;
     return Headless.proc(message->message, message->wParam, message->lParam);

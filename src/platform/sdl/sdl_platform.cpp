@@ -14,6 +14,7 @@
 #include "platform/common/keyboard.h"
 #include "platform/common/message_queue.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_headless.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
@@ -143,6 +144,7 @@ i32 PlatformInit(void) {
         SetError("Failed to initialize SDL", 1);
         return 0;
     }
+    SdlGamepadInit();
     return 1;
 }
 
@@ -401,14 +403,18 @@ static void TranslateEvent(const SDL_Event* event) {
         // The last window's close takes the close path too.
         if (gWindow) Enqueue(WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
-    default:
+    default: {
+        PlatformMessage pad;
+        if (SdlGamepadTranslate(event, &pad)) Enqueue(pad.message, pad.wParam, pad.lParam);
         break;
+    }
     }
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
     if (TerminationPending() && QueuePush(&gMessages, WM_SYSCOMMAND, SC_CLOSE, 0)) gTerminationPosted = 1;
     if (gMessages.count == 0 && !SdlHeadless && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SdlGamepadPump();
         SDL_Event event;
         // Each event becomes at most one message; stop while there is room for it.
         while (QueueSpace(&gMessages) > 0 && SDL_PollEvent(&event)) TranslateEvent(&event);
@@ -417,6 +423,7 @@ i32 PlatformPeekMessage(PlatformMessage* message) {
 }
 
 void PlatformWaitMessage(u64 counter) {
+    SdlGamepadLoopWaits();
     const u64 frequency = SDL_GetPerformanceFrequency();
     while (!QueueHasMessage(&gMessages, WindowExists()) && !TerminationPending()) {
         u64 now = SDL_GetPerformanceCounter();
@@ -435,6 +442,10 @@ void PlatformWaitMessage(u64 counter) {
         nanosleep(&rest, NULL);
         return;
     }
+}
+
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam) {
+    if (WindowExists()) Enqueue(message, wParam, lParam);
 }
 
 i64 PlatformDispatchMessage(const PlatformMessage* message) {

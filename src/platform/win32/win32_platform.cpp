@@ -14,6 +14,7 @@
 
 #include "platform/common/pixels.h"
 #include "platform/common/raw_mouse.h"
+#include "platform/win32/win32_gamepad.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/win32_keys.h"
 
@@ -257,6 +258,8 @@ void PlatformDestroyWindow(void) {
 }
 
 i32 PlatformPeekMessage(PlatformMessage* message) {
+    // The pads' changes since the last look join the queue first.
+    if (!gHeadless) Win32GamepadPoll(gWindow);
     MSG msg;
     if (!PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) return 0;
     gPeeked = msg;
@@ -292,6 +295,10 @@ i64 PlatformDispatchMessage(const PlatformMessage* message) {
     if (!gWindow) return 0;
     return (i64)SendMessageA(gWindow, message->message, (WPARAM)message->wParam,
                              (LPARAM)message->lParam);
+}
+
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam) {
+    if (gWindow) PostMessageA(gWindow, message, (WPARAM)wParam, (LPARAM)lParam);
 }
 
 i64 PlatformDefaultWindowProc(u32 message, u64 wParam, i64 lParam) {
