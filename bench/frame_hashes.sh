@@ -8,7 +8,8 @@
 # Without an option the hashes are written to standard output, one line per frame:
 # "SIZE PATH INDEX HASH" (the same for every thread count and vector level, or the line
 # names the run that differs). --record writes them to FILE; --check compares with FILE and
-# exits 1 on any difference. Runs three at a time.
+# exits 1 on any difference. Runs three at a time. bench/frame_hashes.txt holds the list
+# recorded before the renderer's threading work (the demo world of that day).
 set -euo pipefail
 build=${1:-build}
 mode=${2:-}

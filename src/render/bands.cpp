@@ -20,6 +20,7 @@
 #include "base/workers.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 #include "render/debug_draw.h"
 #include "render/draw2d.h"
 #include "render/rasterizer.h"
@@ -205,8 +206,13 @@ BandCommand* AppendCommand(void) {
 i32 RenderThreadCount(void) {
     i32 wanted = Settings.renderThreads;
     if (wanted <= 0) {
-        wanted = HardwareThreads();
+        wanted = PlatformUsableProcessors();
+        if (wanted <= 0) wanted = HardwareThreads();
         if (wanted > kMaxRenderThreads) wanted = kMaxRenderThreads;
+        // A small frame is done before more threads than this would pay for their hand-off.
+        const i64 pixels = (i64)FramebufferWidth * (i64)FramebufferHeight;
+        const i64 fit = pixels / kPixelsPerRenderThread;
+        if (wanted > fit) wanted = (i32)fit;
     }
     if (wanted > kMaxWorkers) wanted = kMaxWorkers;
     return wanted < 1 ? 1 : wanted;

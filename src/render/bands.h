@@ -59,6 +59,8 @@ constexpr size_t kBandBytes = 256 * 1024;
 // next pass starts new ones.
 
 // The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
-// up to kMaxRenderThreads (and never more than kMaxWorkers).
+// the process may run on, up to kMaxRenderThreads and one for every kPixelsPerRenderThread
+// pixels of the frame (at least one); never more than kMaxWorkers.
 constexpr i32 kMaxRenderThreads = 16;
+constexpr i64 kPixelsPerRenderThread = 76800;  // four at 640x480
 i32 RenderThreadCount(void);
