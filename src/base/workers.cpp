@@ -35,8 +35,8 @@ constexpr i32 kSlots = 4;
 // How long a thread watches a word before it sleeps. A frame's jobs follow one another
 // within a few tens of microseconds when the work between them is short; a wake from sleep
 // costs about as much, and an idle game spends this once a job on every worker.
-constexpr i64 kWorkerSpinNs = 30000;
-constexpr i64 kCallerSpinNs = 50000;
+constexpr i64 kWorkerSpinNs = 5000;
+constexpr i64 kCallerSpinNs = 20000;
 
 struct alignas(64) JobSlot {
     std::atomic<u32> number;  // the job it carries (kNoJob while being filled)
