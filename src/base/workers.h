@@ -1,10 +1,10 @@
 // The worker pool: one job at a time, its items spread over the calling thread and workers.
 //
 // A job is work(context, i) for every i below count. The workers are started when a job
-// first needs them (never more than it needs, and kept for later jobs), wait on a condition
-// variable between jobs, and take the items one at a time, in rising order, as each thread
-// comes back for more; the calling thread takes items too and returns when every item is
-// done. Which thread runs which item is therefore not fixed: work must give the same result
+// first needs them (never more than it needs, and kept for later jobs), watch for the next
+// job a few microseconds and then sleep between jobs, and take the items one at a time, in
+// rising order, as each thread comes back for more; the calling thread takes items too and
+// returns when every item is done (a worker that comes late finds none left). Which thread runs which item is therefore not fixed: work must give the same result
 // wherever it runs. StopWorkers ends them (the game does before it exits).
 #pragma once
 

@@ -176,6 +176,14 @@ u64 PlatformCounter(void);
 u64 PlatformCounterFrequency(void);
 
 // ---------------------------------------------------------------------------------------
+// Processors
+
+// [sdl] [headless] [win32] The processors this process may run on (its affinity mask: a process
+// started under taskset, or given a share of the machine, counts only those), 0 when the
+// system cannot tell.
+i32 PlatformUsableProcessors(void);
+
+// ---------------------------------------------------------------------------------------
 // Window
 
 // [sdl] [headless] Creates the one game window with the given client size, centred on the

@@ -20,6 +20,7 @@
 #include "base/workers.h"
 #include "core/framebuffer.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 #include "render/debug_draw.h"
 #include "render/draw2d.h"
 #include "render/rasterizer.h"
@@ -202,14 +203,55 @@ BandCommand* AppendCommand(void) {
 
 }  // namespace
 
+namespace {
+
+// RENDER_THREADS=0: the count the last frames settled on (0 before the first), and when the
+// last frame began.
+i32 AutoThreads;
+u64 LastSceneStart;
+i32 SceneStarted;
+
+i32 MostAutoThreads(void) {
+    i32 wanted = PlatformUsableProcessors();
+    if (wanted <= 0) wanted = HardwareThreads();
+    if (wanted > kMaxRenderThreads) wanted = kMaxRenderThreads;
+    // A small frame is done before more threads than this would pay for their hand-off.
+    const i64 pixels = (i64)FramebufferWidth * (i64)FramebufferHeight;
+    const i64 fit = pixels / kPixelsPerRenderThread;
+    if (wanted > fit) wanted = (i32)fit;
+    if (wanted > kMaxWorkers) wanted = kMaxWorkers;
+    return wanted < 1 ? 1 : wanted;
+}
+
+}  // namespace
+
+i32 AdaptRenderThreads(i32 current, i32 most, f64 busy, f64 period) {
+    if (most < 1) most = 1;
+    if (current < 1 || current > most) current = most;
+    if (busy > period * kBusyShareBackToBack) return most;
+    if (busy > period * kBusyShareMost) return current < most ? current + 1 : most;
+    if (busy < period * kBusyShareMost * 0.5 && current > 1) return current - 1;
+    return current;
+}
+
+void NoteSceneTimes(u64 start, u64 end, u64 frequency) {
+    if (Settings.renderThreads > 0 || frequency == 0) return;
+    if (SceneStarted && start >= LastSceneStart && end >= start) {
+        const f64 busy = (f64)(end - start) / (f64)frequency, period = (f64)(start - LastSceneStart) / (f64)frequency;
+        AutoThreads = AdaptRenderThreads(AutoThreads, MostAutoThreads(), busy, period);
+    }
+    LastSceneStart = start;
+    SceneStarted = 1;
+}
+
 i32 RenderThreadCount(void) {
     i32 wanted = Settings.renderThreads;
     if (wanted <= 0) {
-        wanted = HardwareThreads();
-        if (wanted > kMaxRenderThreads) wanted = kMaxRenderThreads;
+        const i32 most = MostAutoThreads();
+        return AutoThreads >= 1 && AutoThreads < most ? AutoThreads : most;
     }
     if (wanted > kMaxWorkers) wanted = kMaxWorkers;
-    return wanted < 1 ? 1 : wanted;
+    return wanted;
 }
 
 

@@ -58,7 +58,24 @@ constexpr size_t kBandBytes = 256 * 1024;
 // base/workers.h; StopWorkers ends its workers, as the game does before it exits, and the
 // next pass starts new ones.
 
-// The number of threads a banded pass uses: RENDER_THREADS, with 0 meaning one per core
-// up to kMaxRenderThreads (and never more than kMaxWorkers).
+// The number of threads a banded pass uses: RENDER_THREADS (never more than kMaxWorkers),
+// with 0 meaning as many as pay: at most one per processor the process may run on, up to
+// kMaxRenderThreads and one for every kPixelsPerRenderThread pixels of the frame (at least
+// one), and fewer while the frames are drawn in a small share of the time between them
+// (NoteSceneTimes), so that a game waiting for its next frame does not spend its wait on
+// hand-offs and caches filled twice. The count never changes a pixel.
 constexpr i32 kMaxRenderThreads = 16;
+constexpr i64 kPixelsPerRenderThread = 76800;  // four at 640x480
 i32 RenderThreadCount(void);
+// The frame just drawn took busy seconds of period seconds from the start of the one before:
+// the count for the next, from current of at most most. Frames drawn back to back (above
+// kBusyShareBackToBack of the period: a timedemo, a benchmark) get every thread at once;
+// above kBusyShareMost one more, below half that share one fewer (one fewer thread at most
+// doubles the time, so it does not come straight back up). One step a frame, so that a
+// frame held up by the system moves the count by one only.
+constexpr f64 kBusyShareBackToBack = 0.8;
+constexpr f64 kBusyShareMost = 0.6;
+i32 AdaptRenderThreads(i32 current, i32 most, f64 busy, f64 period);
+// The 3D part of a frame ran from start to end (PlatformCounter ticks, frequency a second):
+// adapts the count RENDER_THREADS=0 uses.
+void NoteSceneTimes(u64 start, u64 end, u64 frequency);

@@ -7,6 +7,7 @@
 
 #include "content/resources.h"
 #include "core/framebuffer.h"
+#include "platform/platform.h"
 #include "render/bands.h"
 #include "render/camera.h"
 #include "render/flares.h"
@@ -96,6 +97,7 @@ i32 RenderStartup(void) {
 }
 
 void DrawScene(const FrameDescription* frame) {
+    const u64 start = PlatformCounter();
     CurrentFrame = *frame;
     SetUpCamera(frame);
 
@@ -124,4 +126,5 @@ void DrawScene(const FrameDescription* frame) {
     DrawTranslucent();
     FinishBands();
     DrawFlares();
+    NoteSceneTimes(start, PlatformCounter(), PlatformCounterFrequency());
 }

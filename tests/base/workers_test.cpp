@@ -3,7 +3,9 @@
 // waits for them and leaves the pool able to start again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -59,6 +61,26 @@ TEST(WorkerPool, AnEmptyJobCallsNothing) {
         Counts counts(1);
         RunOnWorkers(CountRun, &counts, count, 8);
         EXPECT_EQ(counts.runs[0].load(), 0) << count;
+    }
+    StopWorkers();
+}
+
+// Plain writes of the items, read by the caller after the job returns.
+void WriteSquare(void* context, i32 index) { ((i32*)context)[index] = index * index; }
+
+// Jobs of changing thread counts, one after another (the workers still watching for the
+// next) and after pauses long enough for them to sleep: each job's items all run, each once,
+// and what they wrote is there when it returns.
+TEST(WorkerPool, JobsInTurnAndAfterSleepSeeEveryItemDone) {
+    const i32 threadCounts[] = {2, 8, 3, 16, 5, 2, 12};
+    std::vector<i32> values(257);
+    for (i32 round = 0; round < 60; round++) {
+        const i32 threads = threadCounts[round % 7], count = 1 + (round * 37) % 257;
+        std::fill(values.begin(), values.end(), -1);
+        RunOnWorkers(WriteSquare, values.data(), count, threads);
+        for (i32 i = 0; i < count; i++) ASSERT_EQ(values[(size_t)i], i * i) << "round " << round << ", item " << i;
+        ASSERT_EQ(values[(size_t)count], -1) << "round " << round << ": an item past the count ran";
+        if (round % 4 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     StopWorkers();
 }
