@@ -7,7 +7,7 @@
 extern "C" {
 // The canvas: its size on the page (CSS pixels) and the picture's RGBA bytes.
 void gw_canvas_size(i32 cssWidth, i32 cssHeight);
-void gw_present(const u8* rgba, i32 width, i32 height);
+void gw_present(const u16* source, const u8* rgba, i32 width, i32 height);
 void gw_set_title(const char* title);
 // A message over the page ("error", "crash" or "ended"), and in the console.
 void gw_show_message(const char* kind, const char* caption, const char* text);

@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
     canvas.style.height = cssHeight + "px";
   },
 
-  gw_present: function (rgba, width, height) {
+  gw_present: function (source, rgba, width, height) {
     var canvas = Module.canvas;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -18,6 +18,8 @@ mergeInto(LibraryManager.library, {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.gwContext2d.putImageData(new ImageData(bytes, width, height), 0, 0);
     Module.gwPresented = (Module.gwPresented || 0) + 1;
+    // The tests compare the canvas with the frame it was given.
+    if (Module.gwKeepSource) Module.gwSource = HEAPU16.slice(source >> 1, (source >> 1) + width * height);
   },
 
   gw_set_title: function (title) {

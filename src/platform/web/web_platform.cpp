@@ -339,7 +339,7 @@ void PlatformPresent(const u16* pixels, i32 width, i32 height, f32 scale) {
         u32 p = pixels[i];
         gRgba[i] = Expand5((p >> 10) & 31) | (Expand5((p >> 5) & 31) << 8) | (Expand5(p & 31) << 16) | 0xFF000000u;
     }
-    gw_present((const u8*)gRgba, width, height);
+    gw_present(pixels, (const u8*)gRgba, width, height);
 }
 
 // --- mouse ------------------------------------------------------------------------
