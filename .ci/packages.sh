@@ -40,6 +40,6 @@ GW_WINDOWS_TEST_PACKAGES=(wine wine64 pulseaudio pulseaudio-utils)
 # What the web build needs (./build-web.sh): emscripten (its system libraries build on
 # first use; its downloaded ports are not used) and Node.js to run its tools. And what the
 # web tests need on top: a headless Chromium driven over its DevTools protocol from Python
-# (the websocket client is ours).
+# (the websocket client is ours), and GoogleTest's sources for the tests built for Node.js.
 GW_WEB_PACKAGES=(emscripten nodejs)
-GW_WEB_TEST_PACKAGES=(chromium)
+GW_WEB_TEST_PACKAGES=(chromium googletest)
