@@ -10,6 +10,7 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 set(CMAKE_C_FLAGS_RELEASE "-O2")
 add_compile_options(-msimd128 -msse2)
 target_compile_options(gloamwick_core PUBLIC -msimd128 -msse2)
+target_compile_options(gloamwick_core PRIVATE "SHELL:-include ${GW_WEB_DIR}/sse2_exact.h")
 
 # The POSIX file calls work on the page's in-memory file system; the desktops' own loop
 # stays out (the page runs it). Sounds go through our own RIFF reader, as on Windows.
