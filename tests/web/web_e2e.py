@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The web build in headless Chromium: the page loads and starts, the rates in its title,
-the canvas showing exactly the frames it is given, the frames equal to the native build's
-(the walkthrough recorded by it, played with --verify), W held moves the player, E at the
-front door swings it, the mixer plays through Web Audio, and a broken data file shows its
-error on the page.
+the canvas showing exactly the frames it is given, settings from the page's address, the
+frames equal to the native build's (the walkthrough recorded by it, played with
+--verify), W held moves the player, E at the front door swings it, the mixer plays
+through Web Audio, and a broken data file shows its error on the page.
 Usage: web_e2e.py SITE_DIR"""
 import json
 import os
@@ -169,6 +169,17 @@ def play(browser):
     check("no message over the page while playing", messages(browser) == "[]", messages(browser))
 
 
+def resolution(browser, base):
+    """A setting from the page's address goes before the file's own."""
+    if not start(browser, base, "?SCREEN_RESOLUTION=320x200&FPS=30"):
+        return check("the page starts with settings from its address", False)
+    ok, title = rates(browser, 27, 31, 39, 41)
+    size = browser.eval("(() => { const c = Module.canvas, r = c.getBoundingClientRect();"
+                        " return [c.width, c.height, Math.round(r.width), Math.round(r.height)]; })()")
+    check("?SCREEN_RESOLUTION=320x200&FPS=30 gives a 320x200 canvas at 30 frames a second",
+          size == [320, 200, 320, 200] and ok, f"{size}, {title}")
+
+
 def verify(browser, base):
     """The walkthrough recorded by the native build, every frame and tick checked."""
     if not start(browser, base, "?timedemo=demos/walkthrough.dem&verify=1"):
@@ -221,6 +232,7 @@ def main():
     try:
         if check("the page loads and the game starts", bool(start(browser, base))):
             play(browser)
+        resolution(browser, base)
         verify(browser, base)
         broken(browser, site)
     finally:
