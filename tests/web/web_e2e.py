@@ -2,8 +2,9 @@
 """The web build in headless Chromium: the page loads and starts, the rates in its title,
 the canvas showing exactly the frames it is given, settings from the page's address, the
 frames equal to the native build's (the walkthrough recorded by it, played with
---verify), W held moves the player, E at the front door swings it, the mixer plays
-through Web Audio, and a broken data file shows its error on the page.
+--verify), the locked pointer turning the view, W held moves the player, E at the front
+door swings it, the mixer plays through Web Audio, and a broken data file shows its error
+on the page.
 Usage: web_e2e.py SITE_DIR"""
 import json
 import os
@@ -50,6 +51,23 @@ window.gwTest = {
     return n;
   },
   colours(a) { return new Set(this[a]).size; },
+  // The horizontal shift s that best lays snapshot b over a (b at x shows a at x + s), in
+  // a band across the middle.
+  shift(a, b) {
+    const x = this[a], y = this[b], w = Module.canvas.width, h = Module.canvas.height;
+    let best = 0, bestCost = Infinity;
+    for (let s = -w / 2; s <= w / 2; s += 2) {
+      let cost = 0, n = 0;
+      for (let row = (h >> 1) - 40; row < (h >> 1) + 40; row += 4)
+        for (let col = Math.max(0, -s); col < Math.min(w, w - s); col += 2) {
+          const p = x[row * w + col + s], q = y[row * w + col];
+          cost += Math.abs((p & 255) - (q & 255)) + Math.abs(((p >> 8) & 255) - ((q >> 8) & 255));
+          n++;
+        }
+      if (n > 1000 && cost / n < bestCost) { bestCost = cost / n; best = s; }
+    }
+    return best;
+  },
   upload() {
     const source = Module.gwSource;
     if (!source) return -1;
@@ -109,6 +127,18 @@ def hold(browser, name, seconds):
     browser.key("keyUp", code, key, vk)
 
 
+def look(browser, at, dx):
+    """The pointer moved from at dx pixels sideways in ten steps (locked, the page sees
+    the movement only); returns where it is then."""
+    x, y = at
+    for _ in range(10):
+        x += dx / 10
+        browser.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        time.sleep(0.03)
+    time.sleep(0.3)
+    return [x, y]
+
+
 def messages(browser):
     return browser.eval("JSON.stringify(Module.gwMessages || [])")
 
@@ -143,6 +173,18 @@ def play(browser):
     played1 = browser.eval("Module.gwAudio ? Module.gwAudio.played : 0")
     check("the audio context runs after the click", state == "running", state)
     check("the mixer's buffers are played", played1 > played0, f"{played0} -> {played1} frames")
+
+    # The locked pointer moved right turns the view right (the picture moves left); back
+    # left by as much, it faces the path again.
+    browser.eval("gwTest.snap('ahead')")
+    at = look(browser, rect, 200)
+    browser.eval("gwTest.snap('turned')")
+    shift = browser.eval("gwTest.shift('ahead', 'turned')")
+    check("the pointer moved right turns the view right", shift > 20, f"the picture moved {shift} pixels left")
+    look(browser, at, -200)
+    browser.eval("gwTest.snap('back')")
+    back = browser.eval("gwTest.diff('ahead', 'back', 96)")
+    check("moved back as far, the view faces the path again", back < 2000, f"{back} pixels differ")
 
     # Standing still, then W held up the path to the front door (which stops the walk).
     browser.eval("gwTest.snap('still1')")
