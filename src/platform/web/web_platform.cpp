@@ -11,7 +11,6 @@
 #include "platform/common/default_proc.h"
 #include "platform/common/keyboard.h"
 #include "platform/common/message_queue.h"
-#include "platform/common/pixels.h"
 #include "platform/common/test_faults.h"
 #include "platform/platform.h"
 #include "platform/web/web_internal.h"
