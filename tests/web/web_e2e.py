@@ -212,14 +212,17 @@ def play(browser):
 
 
 def resolution(browser, base):
-    """A setting from the page's address goes before the file's own."""
-    if not start(browser, base, "?SCREEN_RESOLUTION=320x200&FPS=30"):
+    """A setting from the page's address goes before the file's own; render threads the
+    page cannot have are not asked for."""
+    if not start(browser, base, "?SCREEN_RESOLUTION=320x200&FPS=30&RENDER_THREADS=4"):
         return check("the page starts with settings from its address", False)
     ok, title = rates(browser, 27, 31, 39, 41)
     size = browser.eval("(() => { const c = Module.canvas, r = c.getBoundingClientRect();"
                         " return [c.width, c.height, Math.round(r.width), Math.round(r.height)]; })()")
     check("?SCREEN_RESOLUTION=320x200&FPS=30 gives a 320x200 canvas at 30 frames a second",
           size == [320, 200, 320, 200] and ok, f"{size}, {title}")
+    check("RENDER_THREADS=4 from the address draws on the page's one thread", messages(browser) == "[]",
+          messages(browser))
 
 
 def verify(browser, base):

@@ -126,8 +126,9 @@ Module.gwLines = [];
   }
 
   // Settings from the address: ?SCREEN_RESOLUTION=1280x720 goes before the file's own
-  // line, and the first occurrence of a key wins. ?timedemo=DEMO plays a demo of the file
-  // system as a timedemo, as --headless --timedemo does.
+  // line, and the first occurrence of a key wins (RENDER_THREADS is always 1).
+  // ?timedemo=DEMO plays a demo of the file system as a timedemo, as --headless
+  // --timedemo does; &verify=1 checks it against its recording as --verify does.
   function commandLine() {
     var params = new URLSearchParams(window.location.search);
     var lines = [];
@@ -140,11 +141,11 @@ Module.gwLines = [];
     });
     // --verify checks every frame and tick of the demo against its recording.
     if (verify && args.length) args.push("--verify");
-    if (lines.length) {
-      var text = "";
-      try { text = FS.readFile("/settings.ini", { encoding: "utf8" }); } catch (e) {}
-      FS.writeFile("/settings.ini", lines.join("\n") + "\n" + text);
-    }
+    // The page has one thread: more render threads would need workers it cannot start.
+    lines.unshift("RENDER_THREADS=1");
+    var text = "";
+    try { text = FS.readFile("/settings.ini", { encoding: "utf8" }); } catch (e) {}
+    FS.writeFile("/settings.ini", lines.join("\n") + "\n" + text);
     return args;
   }
 
