@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build's ctest (unit, golden, scripted play, end
 # to end), the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, each
-# fuzz target for a bounded time with its seed corpus, and the Windows build's tests and
-# game under Wine. Exits non-zero on any failure.
+# fuzz target for a bounded time with its seed corpus, the Windows build's tests and game
+# under Wine, and the web build's tests under Node.js and its page in headless Chromium.
+# Exits non-zero on any failure.
 #   GW_JOBS          parallel build and test jobs (default 8)
 #   GW_FUZZ_SECONDS  seconds per fuzz target (default 20)
 #   GW_SHUFFLE_SEED  the order of the shuffled pass of every test binary (default: random,
 #                    printed; give the printed value to repeat an order)
 #   GW_WINDOWS       0 skips the Windows build and its tests under Wine (default 1)
+#   GW_WEB           0 skips the web build and its tests under Node.js and Chromium (default 1)
 set -uo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
@@ -155,6 +157,24 @@ windows_tests() {
     unset WINEPREFIX
 }
 windows_tests
+
+# --- Web: the WebAssembly build's tests under Node.js and the page in headless Chromium ----
+# Skipped, with a line saying so, when emscripten or Chromium cannot be installed.
+# GW_WEB=0 skips them too.
+web_tests() {
+    if [ "${GW_WEB:-1}" = 0 ]; then echo "SKIP: web tests (GW_WEB=0)"; return 0; fi
+    if ! (ensure_packages "${GW_WEB_PACKAGES[@]}" "${GW_WEB_TEST_PACKAGES[@]}"); then
+        echo "SKIP: web tests: emscripten or chromium could not be installed"
+        return 0
+    fi
+    GW_JOBS=$JOBS GW_WEB_TESTS=ON GW_HOST_RUN_DIR=build/run GW_HOST_DEMO=build/demos/walkthrough.dem \
+        ./build-web.sh || { failed+=("web build"); return 0; }
+    echo "=== web unit tests under Node.js ($(node --version))"
+    bash tests/web/run_tests.sh build-web/wasm/tests || failed+=("web tests under node")
+    echo "=== web game in headless Chromium"
+    python3 tests/web/web_e2e.py build-web/site || failed+=("web game in chromium")
+}
+web_tests
 # ---
 
 if [ ${#failed[@]} -gt 0 ]; then echo "FAILED before the main tests: ${failed[*]}"; fi

@@ -40,3 +40,9 @@ GW_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool lldb sox libx11-dev open
 # gives wave-out a device.
 GW_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix clang lld googletest llvm)
 GW_WINDOWS_TEST_PACKAGES=(wine wine64 pulseaudio pulseaudio-utils)
+# What the web build needs (./build-web.sh): emscripten (its system libraries build on
+# first use; its downloaded ports are not used) and Node.js to run its tools. And what the
+# web tests need on top: a headless Chromium driven over its DevTools protocol from Python
+# (the websocket client is ours), and GoogleTest's sources for the tests built for Node.js.
+GW_WEB_PACKAGES=(emscripten nodejs)
+GW_WEB_TEST_PACKAGES=(chromium googletest)

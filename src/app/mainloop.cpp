@@ -155,13 +155,19 @@ void MainLoopWait(const MainLoop* loop) {
     PlatformWaitMessage(MainLoopNextDue(loop));
 }
 
+i32 MainLoopStep(MainLoop* loop) {
+    if (!MainLoopPass(loop)) return 0;
+    // A demo or script on its own clock runs pass after pass without waiting.
+    if (!loop->hooks || !loop->hooks->onVirtualClock()) MainLoopWait(loop);
+    return 1;
+}
+
 i32 RunMainLoop(const LoopHooks* hooks) {
     MainLoop loop;
     MainLoopInit(&loop);
     MainLoopAttach(&loop, hooks);
-    // A demo or script on its own clock runs pass after pass without waiting.
-    while (MainLoopPass(&loop))
-        if (!hooks || !hooks->onVirtualClock()) MainLoopWait(&loop);
+    while (MainLoopStep(&loop)) {
+    }
     return loop.startupFailed;
 }
 
@@ -173,6 +179,20 @@ static i32 ScaledClientSize(i32 size, f32 scale, i32* result) {
     if (!(scaled >= 1.0f && scaled < 65536.0f)) return 0;
     *result = (i32)scaled;
     return 1;
+}
+
+// The game's own loop: static, because where the backend runs the loop it outlives
+// GameMain.
+static MainLoop gGameLoop;
+
+static i32 GameStep(void* loop) { return MainLoopStep((MainLoop*)loop); }
+
+static i32 GameEnd(void* context) {
+    const MainLoop* loop = (const MainLoop*)context;
+    StopWorkers();
+    i32 code = loop->hooks ? loop->hooks->finish() : 0;
+    // A start that failed says so in its exit code, whatever a demo would have said.
+    return loop->startupFailed ? kExitStartFailed : code;
 }
 
 static i32 FailStartup(const char* text) {
@@ -201,9 +221,13 @@ i32 GameMain(const LoopHooks* hooks) {
     // Fullscreen before it is first shown, so the window never flashes up at its own size.
     if (Settings.fullscreen) PlatformSetFullscreen(1);
     PlatformShowWindow();
-    i32 startupFailed = RunMainLoop(hooks);
-    StopWorkers();
-    i32 code = hooks ? hooks->finish() : 0;
-    // A start that failed says so in its exit code, whatever a demo would have said.
-    return startupFailed ? kExitStartFailed : code;
+    MainLoop* loop = &gGameLoop;
+    MainLoopInit(loop);
+    MainLoopAttach(loop, hooks);
+    // A browser page cannot wait in a loop of its own: its backend takes the steps from
+    // the page's callbacks and ends the game when they stop.
+    if (PlatformHandOverLoop(GameStep, GameEnd, loop)) return 0;
+    while (MainLoopStep(loop)) {
+    }
+    return GameEnd(loop);
 }

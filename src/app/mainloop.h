@@ -55,6 +55,10 @@ u64 MainLoopNextDue(const MainLoop* loop);
 // platform's wake-up delay, and the process sleeps instead of spinning in between.
 void MainLoopWait(const MainLoop* loop);
 
+// One step of the loop: a pass, then (unless the hooks keep a virtual clock) the wait.
+// Returns 0 when the quit message arrived, else 1.
+i32 MainLoopStep(MainLoop* loop);
+
 // Runs passes with the given hooks (or none), waiting between them unless the hooks keep
 // a virtual clock, until the quit message arrives. 1 when game start-up failed, else 0.
 i32 RunMainLoop(const LoopHooks* hooks);

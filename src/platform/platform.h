@@ -1,6 +1,7 @@
 // The platform seam: every operating-system service the game uses, and nothing else.
 //
-// Two backends implement this header: sdl/ (the real game: SDL2 and POSIX) and
+// Backends implement this header: sdl/ (the real game: SDL2 and POSIX), win32/, web/ (a
+// browser page, built with emscripten: what [sdl] does unless [web] says otherwise) and
 // headless/ (tests: in-memory window, scripted messages, manual clock, audio driven by
 // the test). Each declaration below is tagged with the backends that implement it:
 // [sdl] [headless]. Above this header the program is portable and knows nothing of
@@ -216,6 +217,18 @@ void PlatformWaitMessage(u64 counter);
 // already waiting (PostMessage), so that it takes the same way as the user's own input.
 // Dropped when the queue is full or there is no window.
 void PlatformPostMessage(u32 message, u64 wParam, i64 lParam);
+
+// One step of a loop run by the backend: 0 when the loop has ended. And its end, run once
+// after the last step: returns the exit code.
+typedef i32 (*PlatformLoopStepFn)(void* context);
+typedef i32 (*PlatformLoopEndFn)(void* context);
+
+// [web] Hands the main loop to the browser and returns 1 at once: step then runs from the
+// page's callbacks, again at once while a message is waiting (or no wait was asked for),
+// otherwise when the counter reaches the value of the step's PlatformWaitMessage; after
+// the step that returns 0, end runs once and the page shows how the game ended.
+// [sdl] [headless] [win32] return 0 and call nothing: the caller runs the loop itself.
+i32 PlatformHandOverLoop(PlatformLoopStepFn step, PlatformLoopEndFn end, void* context);
 
 // [sdl] [headless] Hands a message to the window procedure (DispatchMessage).
 i64 PlatformDispatchMessage(const PlatformMessage* message);
