@@ -213,7 +213,7 @@ i32 PlatformPeekMessage(PlatformMessage* message);
 // message arrived. [headless] never waits: it records the call.
 void PlatformWaitMessage(u64 counter);
 
-// [sdl] [headless] [win32] Puts a message at the end of the queue, after everything
+// [sdl] [headless] [win32] [web] Puts a message at the end of the queue, after everything
 // already waiting (PostMessage), so that it takes the same way as the user's own input.
 // Dropped when the queue is full or there is no window.
 void PlatformPostMessage(u32 message, u64 wParam, i64 lParam);

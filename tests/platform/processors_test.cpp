@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #endif
 
@@ -23,6 +23,9 @@ TEST(Processors, CountTheAffinityMask) {
     EXPECT_EQ(PlatformUsableProcessors(), 1);
     ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
 }
+#elif defined(__EMSCRIPTEN__)
+// A web page draws on its one thread.
+TEST(Processors, OneOnAWebPage) { EXPECT_EQ(PlatformUsableProcessors(), 1); }
 #else
 
 TEST(Processors, CountTheAffinityMask) {

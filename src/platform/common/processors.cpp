@@ -1,5 +1,6 @@
 // The processors the process may run on, for every backend: the affinity mask on Linux
-// (sched_getaffinity) and on Windows (GetProcessAffinityMask).
+// (sched_getaffinity) and on Windows (GetProcessAffinityMask); a web page draws on its one
+// thread.
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -13,6 +14,8 @@ i32 PlatformUsableProcessors(void) {
     for (; process; process &= process - 1) count++;
     return count;
 }
+#elif defined(__EMSCRIPTEN__)
+i32 PlatformUsableProcessors(void) { return 1; }
 #else
 #include <sched.h>
 

@@ -260,6 +260,10 @@ static EM_BOOL OnPointerLock(int type, const EmscriptenPointerlockChangeEvent* e
 
 i32 PlatformPeekMessage(PlatformMessage* message) { return QueueTake(&gMessages, gWindow, message); }
 
+void PlatformPostMessage(u32 message, u64 wParam, i64 lParam) {
+    if (gWindow) Enqueue(message, wParam, lParam);
+}
+
 // The page never waits: the value is where the loop's next step falls due.
 static i32 gWaitAsked;
 static u64 gDue;
