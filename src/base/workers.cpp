@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -48,8 +50,48 @@ struct alignas(64) JobSlot {
     alignas(64) std::atomic<i32> done;  // items finished
 };
 
+// Sleeping on a word. On Linux std::atomic wait is a futex on the word itself. Elsewhere
+// the standard library of our compilers builds it from a shared table of condition
+// variables that can lose a wake-up (seen as a worker that never woke under Windows), so
+// there each word has its own mutex and condition variable: the waiter checks the word
+// under the lock, and the waker changes the word first and passes through the lock before
+// it notifies, so the wake-up cannot fall between the check and the wait.
+#if defined(__linux__)
+constexpr bool kFutexWait = true;
+#else
+constexpr bool kFutexWait = false;
+#endif
+
+struct Sleeper {
+    std::mutex lock;
+    std::condition_variable woken;
+};
+
+// Returns once word no longer holds value (or spuriously; callers look again).
+template <typename T>
+void SleepWhile(std::atomic<T>& word, T value, Sleeper* sleeper) {
+    if constexpr (kFutexWait) {
+        word.wait(value, std::memory_order_seq_cst);
+        return;
+    }
+    std::unique_lock<std::mutex> hold(sleeper->lock);
+    while (word.load(std::memory_order_seq_cst) == value) sleeper->woken.wait(hold);
+}
+
+// Wakes the thread sleeping on word, which the caller has just changed.
+template <typename T>
+void WakeSleeper(std::atomic<T>& word, Sleeper* sleeper) {
+    if constexpr (kFutexWait) {
+        word.notify_all();
+        return;
+    }
+    { std::lock_guard<std::mutex> pass(sleeper->lock); }
+    sleeper->woken.notify_all();
+}
+
 struct alignas(64) PaddedWord {
     std::atomic<u32> value;
+    Sleeper sleeper;
 };
 
 struct WorkerPool {
@@ -92,7 +134,8 @@ i32 JobWorkers(u32 word) { return (i32)(word & ((1u << kActiveBits) - 1)); }
 
 void WakeWorker(WorkerPool* pool, i32 index) {
     std::atomic<u32>& asleep = pool->asleep[index].value;
-    if (asleep.load(std::memory_order_seq_cst) && asleep.exchange(0, std::memory_order_seq_cst)) asleep.notify_one();
+    if (asleep.load(std::memory_order_seq_cst) && asleep.exchange(0, std::memory_order_seq_cst))
+        WakeSleeper(asleep, &pool->asleep[index].sleeper);
 }
 
 // Wakes the two workers below first in the tree, those of them that take part.
@@ -110,7 +153,7 @@ void TakeItems(WorkerPool* pool, JobSlot* slot, u32 number) {
             slot->work(slot->context, index);
             if (slot->done.fetch_add(1, std::memory_order_seq_cst) + 1 == slot->count &&
                 pool->callerAsleep.value.load(std::memory_order_seq_cst))
-                slot->done.notify_one();
+                WakeSleeper(slot->done, &pool->callerAsleep.sleeper);
         }
     }
     slot->holders.fetch_sub(1, std::memory_order_release);
@@ -125,7 +168,7 @@ void WorkerMain(WorkerPool* pool, i32 index, u32 seen) {
             std::atomic<u32>& asleep = pool->asleep[index].value;
             asleep.store(1, std::memory_order_seq_cst);
             if (pool->job.value.load(std::memory_order_seq_cst) == seen)
-                while (asleep.load(std::memory_order_seq_cst)) asleep.wait(1, std::memory_order_seq_cst);
+                while (asleep.load(std::memory_order_seq_cst)) SleepWhile(asleep, 1u, &pool->asleep[index].sleeper);
             asleep.store(0, std::memory_order_relaxed);
             continue;
         }
@@ -185,7 +228,7 @@ void RunOnWorkers(void (*work)(void* context, i32 index), void* context, i32 cou
         if (done == count) break;
         pool->callerAsleep.value.store(1, std::memory_order_seq_cst);
         done = slot->done.load(std::memory_order_seq_cst);
-        if (done != count) slot->done.wait(done, std::memory_order_seq_cst);
+        if (done != count) SleepWhile(slot->done, done, &pool->callerAsleep.sleeper);
         pool->callerAsleep.value.store(0, std::memory_order_relaxed);
         done = slot->done.load(std::memory_order_acquire);
     }
