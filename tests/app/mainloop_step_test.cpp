@@ -57,6 +57,8 @@ TEST_F(MainLoopStepTest, APassThenTheWaitUnlessTheClockIsVirtual) {
         i32 waits;
     } cases[] = {{nullptr, 0, 2}, {&kHooks, 0, 2}, {&kHooks, 1, 0}};
     for (const Case& c : cases) {
+        // A fresh window and loop for each case; the fixture's own TearDown ends the last.
+        TearDown();
         SetUp();
         gVirtual = c.virtualClock;
         MainLoopAttach(&loop, c.hooks);
@@ -66,7 +68,6 @@ TEST_F(MainLoopStepTest, APassThenTheWaitUnlessTheClockIsVirtual) {
         ASSERT_EQ(MainLoopStep(&loop), 1);
         EXPECT_EQ(gTicks, 21) << "virtual " << c.virtualClock;  // 0 s to 0.5 s, 40 a second
         EXPECT_EQ(Headless.waitCalls, c.waits) << "virtual " << c.virtualClock;
-        TearDown();
     }
 }
 

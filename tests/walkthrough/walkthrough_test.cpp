@@ -25,6 +25,7 @@
 #include "game/state.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
+#include "../support/played_game.h"
 
 namespace {
 
@@ -59,21 +60,7 @@ protected:
 
     static void TearDownTestSuite() {
         if (!played) return;
-        PlatformDestroyWindow();
-        FreeLoadedContent();
-        ResetDialogueTable();
-        ResetVariables();
-        ResetConversation();
-        ResetAudio();
-        for (Font* font : {&SystemFont, &DialogueFont}) {
-            free(font->pixels);
-            free(font->blendMap);
-            *font = {};
-        }
-        free(DepthBuffer);
-        DepthBuffer = nullptr;
-        DemoCommandLine = DemoOptions{};
-        Settings = DefaultSettings();
+        EndPlayedGame();
     }
 
     void SetUp() override {

@@ -27,6 +27,7 @@
 #include "game/state.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
+#include "../support/played_game.h"
 
 #ifdef GW_IMPORTED_DEMO
 
@@ -63,21 +64,7 @@ protected:
     static void TearDownTestSuite() {
         if (present) fs::current_path(previous);
         if (!played) return;
-        PlatformDestroyWindow();
-        FreeLoadedContent();
-        ResetDialogueTable();
-        ResetVariables();
-        ResetConversation();
-        ResetAudio();
-        for (Font* font : {&SystemFont, &DialogueFont}) {
-            free(font->pixels);
-            free(font->blendMap);
-            *font = {};
-        }
-        free(DepthBuffer);
-        DepthBuffer = nullptr;
-        DemoCommandLine = DemoOptions{};
-        Settings = DefaultSettings();
+        EndPlayedGame();
     }
 
     void SetUp() override {

@@ -3,6 +3,7 @@
 // everything is moved so that the start lies at the origin facing +z, where the game
 // puts the player.
 #include "gltf_level.h"
+#include "gltf_internal.h"
 #include "gltf_skin.h"
 
 #include <tiny_gltf.h>
@@ -28,28 +29,14 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const char* const kMaterials[] = {"stone", "ground", "wood", "metal", "carpet", "ceramic"};
 
-Mat4 Identity() { return Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
-
-Mat4 Multiply(const Mat4& a, const Mat4& b) {
-    Mat4 r{};
-    for (int col = 0; col < 4; col++)
-        for (int row = 0; row < 4; row++) {
-            double s = 0;
-            for (int k = 0; k < 4; k++) s += a[k * 4 + row] * b[col * 4 + k];
-            r[col * 4 + row] = s;
-        }
-    return r;
-}
+using gltfimport::Identity;
+using gltfimport::Lower;
+using gltfimport::Multiply;
 
 // A turn by `yaw` about glTF's +y (the game's yaw: the world's y is glTF's -y, x is -x).
 Mat4 YawMatrix(double yaw, const Vec& t) {
     double c = std::cos(yaw), s = std::sin(yaw);
     return Mat4{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, t[0], t[1], t[2], 1};
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = (char)std::tolower((unsigned char)c);
-    return s;
 }
 
 std::string Num(double v) {
