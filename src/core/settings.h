@@ -25,7 +25,7 @@ struct GameSettings {
     i32 lightDithering;         // LIGHT_DITHERING, default 0 (F9 toggles)
     i32 enableHeadBobbing;      // ENABLE_HEAD_BOBBING, default 0
     i32 fullscreen;             // FULLSCREEN, default 0: 1 starts borderless at the desktop's size
-    i32 renderThreads;          // RENDER_THREADS: 0 one per core (capped), 1 single-threaded, N threads
+    i32 renderThreads;          // RENDER_THREADS: 0 as many as pay (see RenderThreadCount), 1 single-threaded, N threads
     char recordDemo[100];       // RECORD_DEMO: a demo file to record every game into;
                                 // empty (the default) records nothing
     i32 recordDemoTooLong;      // RECORD_DEMO was given but did not fit: nothing recorded
