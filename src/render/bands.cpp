@@ -275,6 +275,24 @@ void RecordBandTriangle(const TriangleSetup* setup) {
     c->triangle = *setup;
 }
 
+i32 ReserveBandTriangles(i32 count) {
+    if (!Recording || count < 0 || count > 0x7FFFFFFF - kCommandStep - Commands.count) return -1;
+    const i32 first = Commands.count;
+    if (first + count > Commands.capacity &&
+        !GrowScratch(&Commands.items, &Commands.capacity, first + count + kCommandStep))
+        return -1;
+    Commands.count = first + count;
+    return first;
+}
+
+void WriteBandTriangles(i32 first, const TriangleSetup* setups, i32 count) {
+    BandCommand* c = &Commands.items[first];
+    for (i32 i = 0; i < count; i++) {
+        c[i].kind = kTriangleCommand;
+        c[i].triangle = setups[i];
+    }
+}
+
 i32 RecordBandLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {
     BandCommand* c = Recording ? AppendCommand() : nullptr;
     if (!c) return 0;
