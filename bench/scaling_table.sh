@@ -86,6 +86,8 @@ if [ -x "$build/bench/bench_limit" ]; then
     for size in $sizes; do
         taskset -c "${cpus[0]}" "$build/bench/bench_limit" --size "$size" $paths | grep -v '^bandwidth:' || true
     done
-    taskset -c "${cpus[0]}" "$build/bench/bench_limit" --size 640x480 "$here/paths/courtyard.txt" | grep '^bandwidth:' || true
+    first=${sizes%% *}
+    echo "bandwidth at $first (frame_buffers_ms: that size's colour and depth written once, the depth read once):"
+    taskset -c "${cpus[0]}" "$build/bench/bench_limit" --size "$first" --repeat 1 "$here/paths/courtyard.txt" | grep '^bandwidth:' || true
     echo "load after the limit: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
