@@ -10,7 +10,9 @@
 #   GW_BEFORE_BUILD names an earlier build to run too, in the same rounds, labelled "before".
 #   THREADS overrides the thread counts (default "1 2 4 8 N", N all usable processors).
 # The table gives, for each build, path and size, the median over the rounds of each
-# round's median frame, and beside it the speed-up over one thread of the same build.
+# round's median frame, and beside it the speed-up over one thread of the same build. Then,
+# when the build has bench_limit, the single-core limit: each path's one-thread frame beside
+# a kernel of the fill's per-pixel work over the pixels it covers, and one core's bandwidth.
 set -euo pipefail
 build=$(realpath "$1")
 repeats=${2:-3}
@@ -74,3 +76,18 @@ END {
         print line
     }
 }' "$out"
+
+# The single-core limit beside the table: the fill's per-pixel work over the pixels each
+# path's frames cover, shaded once each, and one core's memory bandwidth, on the first
+# processor (bench_limit; skipped when the build has none).
+if [ -x "$build/bench/bench_limit" ]; then
+    echo
+    echo "single-core limit (one thread, pinned to processor ${cpus[0]}): frame against the kernel"
+    for size in $sizes; do
+        taskset -c "${cpus[0]}" "$build/bench/bench_limit" --size "$size" $paths | grep -v '^bandwidth:' || true
+    done
+    first=${sizes%% *}
+    echo "bandwidth at $first (frame_buffers_ms: that size's colour and depth written once, the depth read once):"
+    taskset -c "${cpus[0]}" "$build/bench/bench_limit" --size "$first" --repeat 1 "$here/paths/courtyard.txt" | grep '^bandwidth:' || true
+    echo "load after the limit: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi

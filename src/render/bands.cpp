@@ -90,6 +90,18 @@ struct BandBins {
 
 BandBins Bins;
 
+// Binning on the workers: the commands cut into runs, one a thread; each run counts, then
+// lists, its own commands for every band, at places that put the runs one after another in
+// every band's list, so that each band's list is the noted order as one thread makes it.
+constexpr i32 kFewestCommandsToBinOnWorkers = 4096;
+struct BinRuns {
+    BandJob* job;
+    i32 runs, perRun;
+    i32* counts;  // runs x bandCount: a run's commands in a band, then where it lists them
+};
+i32* RunCounts;
+i32 RunCountCapacity;
+
 void ClearDepthRows(i32 rowBegin, i32 rowEnd, size_t from) {
     const size_t width = (size_t)FramebufferWidth;
     size_t begin = (size_t)rowBegin * width;
@@ -177,6 +189,61 @@ void BinCommands(BandJob* job) {
     job->binned = Bins.binned;
 }
 
+void CountRun(void* context, i32 run) {
+    const BinRuns* r = (const BinRuns*)context;
+    const BandJob* job = r->job;
+    i32* counts = r->counts + (size_t)run * (size_t)job->bandCount;
+    for (i32 b = 0; b < job->bandCount; b++) counts[b] = 0;
+    const i32 begin = run * r->perRun, end = begin + r->perRun < job->count ? begin + r->perRun : job->count;
+    for (i32 i = begin; i < end; i++) {
+        i32 first, last;
+        CommandBands(&job->commands[i], job, &first, &last);
+        for (i32 b = first; b <= last; b++) counts[b]++;
+    }
+}
+
+void ListRun(void* context, i32 run) {
+    const BinRuns* r = (const BinRuns*)context;
+    const BandJob* job = r->job;
+    i32* cursor = r->counts + (size_t)run * (size_t)job->bandCount;
+    i32* binned = Bins.binned;
+    const i32 begin = run * r->perRun, end = begin + r->perRun < job->count ? begin + r->perRun : job->count;
+    for (i32 i = begin; i < end; i++) {
+        i32 first, last;
+        CommandBands(&job->commands[i], job, &first, &last);
+        for (i32 b = first; b <= last; b++) binned[cursor[b]++] = i;
+    }
+}
+
+// BinCommands with the counting and the listing spread over the threads: the same lists.
+// 0, with nothing changed, when there is no room for the counts.
+i32 BinCommandsOnWorkers(BandJob* job, i32 threads) {
+    const i32 bands = job->bandCount;
+    i32 runs = threads;
+    if ((i64)runs * (i64)bands > 0x7FFFFFFF || !GrowScratch(&RunCounts, &RunCountCapacity, runs * bands) ||
+        !GrowScratch(&Bins.start, &Bins.startCapacity, bands + 1))
+        return 0;
+    BinRuns r = {job, runs, (job->count + runs - 1) / runs, RunCounts};
+    RunOnWorkers(CountRun, &r, runs, threads);
+    // Band by band, run by run: each run's count becomes its first place.
+    i64 total = 0;
+    for (i32 b = 0; b < bands; b++) {
+        Bins.start[b] = (i32)(total < 0x7FFFFFFF ? total : 0x7FFFFFFF);
+        for (i32 k = 0; k < runs; k++) {
+            i32* c = &RunCounts[(size_t)k * (size_t)bands + (size_t)b];
+            const i32 n = *c;
+            *c = (i32)(total < 0x7FFFFFFF ? total : 0x7FFFFFFF);
+            total += n;
+        }
+    }
+    if (total > 0x7FFFFFFF || !GrowScratch(&Bins.binned, &Bins.binnedCapacity, (i32)total)) return 0;
+    Bins.start[bands] = (i32)total;
+    RunOnWorkers(ListRun, &r, runs, threads);
+    job->binStart = Bins.start;
+    job->binned = Bins.binned;
+    return 1;
+}
+
 void DrawWithThreads(const BandCommand* commands, i32 count) {
     const i32 height = FramebufferHeight;
     if (count <= 0 || height <= 0) return;
@@ -190,7 +257,9 @@ void DrawWithThreads(const BandCommand* commands, i32 count) {
     if (job.bandRows > cacheRows) job.bandRows = cacheRows;
     if (job.bandRows < 8) job.bandRows = 8;
     job.bandCount = (height + job.bandRows - 1) / job.bandRows;
-    BinCommands(&job);
+    job.binStart = nullptr, job.binned = nullptr;
+    if (threads <= 1 || count < kFewestCommandsToBinOnWorkers || job.bandCount <= 1 || !BinCommandsOnWorkers(&job, threads))
+        BinCommands(&job);
     RunOnWorkers(DrawBandWork, &job, job.bandCount, threads);
 }
 
@@ -273,6 +342,24 @@ void RecordBandTriangle(const TriangleSetup* setup) {
     }
     c->kind = kTriangleCommand;
     c->triangle = *setup;
+}
+
+i32 ReserveBandTriangles(i32 count) {
+    if (!Recording || count < 0 || count > 0x7FFFFFFF - kCommandStep - Commands.count) return -1;
+    const i32 first = Commands.count;
+    if (first + count > Commands.capacity &&
+        !GrowScratch(&Commands.items, &Commands.capacity, first + count + kCommandStep))
+        return -1;
+    Commands.count = first + count;
+    return first;
+}
+
+void WriteBandTriangles(i32 first, const TriangleSetup* setups, i32 count) {
+    BandCommand* c = &Commands.items[first];
+    for (i32 i = 0; i < count; i++) {
+        c[i].kind = kTriangleCommand;
+        c[i].triangle = setups[i];
+    }
 }
 
 i32 RecordBandLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour) {

@@ -17,6 +17,14 @@ void BeginBands(void);
 i32 BandsRecording(void);
 // Notes one set-up triangle (DrawTriangle calls this while recording).
 void RecordBandTriangle(const TriangleSetup* setup);
+// Makes room for count triangles at the end of the noting, to be filled by
+// WriteBandTriangles, and returns the first one's place; -1 when there is no room (nothing
+// changes then). Every place must be written before anything else is noted or drawn.
+i32 ReserveBandTriangles(i32 count);
+// Notes count set-up triangles into the reserved places from first on, as RecordBandTriangle
+// would have one after another; runs that do not overlap may be written from several threads
+// at once.
+void WriteBandTriangles(i32 first, const TriangleSetup* setups, i32 count);
 // Notes a 2D line (DrawLine calls this while recording; its end points are on screen);
 // 0 when there is no room to note it, and the caller then draws it at once.
 i32 RecordBandLine(i32 x0, i32 y0, i32 x1, i32 y1, u16 colour);

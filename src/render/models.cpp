@@ -28,22 +28,27 @@ constexpr u8 kWorldTint = 40;
 constexpr u8 kHudTint = 31;
 constexpr i32 kTranslucentStep = 1024;
 
-// Scratch shared by all models, grown to the largest seen and kept.
-RenderVertex* VertexBuffer;
-i32 VertexCapacity;
-BonePose* BonePoseBuffer;
-i32 BonePoseCapacity;
-PlacedLight* PlacedLightBuffer;
-i32 PlacedLightCapacity;
+// The scratch of the models drawn at once, shared by all of them, grown to the largest seen
+// and kept (only its scratch fields are used).
+ModelOutput DirectScratch;
+u8* EntitySeen;  // ReserveLightCache's marks
+i32 EntitySeenCapacity;
 
-// A camera-space vertex projected once for all its triangles, when it lies beyond the near
-// depth: px, py as DrawClippedTriangle computes them, x, y as ToRaster does.
-struct ProjectedVertex {
-    i32 inside;
-    f32 px, py, x, y;
+// Where one model's triangles go: drawn (noted into the banded pass) when out is null, else
+// appended to out with the draw order tag order.
+struct ModelSink {
+    ModelOutput* out;
+    i32 order;
 };
-ProjectedVertex* ProjectedBuffer;
-i32 ProjectedCapacity;
+
+// Makes room for one more element of a list that grows one at a time (doubling, so that a
+// long list is not copied for every element); 0 when the memory cannot be had.
+template <typename T>
+i32 GrowList(T** items, i32* capacity, i32 count) {
+    if (count < *capacity) return 1;
+    if (count > 0x3FFFFFFF) return 0;
+    return GrowScratch(items, capacity, count < 512 ? 1024 : count * 2);
+}
 
 // The box of the vertex positions; the whole of space when one of them is NaN.
 void VertexBox(const RenderVertex* vertices, i32 count, f32 boxMin[3], f32 boxMax[3]) {
@@ -138,9 +143,21 @@ inline void ToRaster(const RenderVertex* v, f32 px, f32 py, RasterVertex* out) {
     out->darkness = v->darkness;
 }
 
-// Draws a projected world triangle, and its edges when the wire frame is shown.
+// Draws a projected world triangle, and its edges when the wire frame is shown; or, for a
+// sink with an output, sets it up as DrawTriangle would under the sink's draw order and
+// appends it there (no wire frame is drawn with an output).
 void DrawWorldTriangle(const Texture* texture, const RasterVertex* r0, const RasterVertex* r1,
-                       const RasterVertex* r2) {
+                       const RasterVertex* r2, const ModelSink* sink) {
+    if (ModelOutput* out = sink->out) {
+        if (!GrowList(&out->triangles, &out->triangleCapacity, out->triangleCount)) {
+            out->failed = 1;
+            return;
+        }
+        if (SetUpTriangleInOrder(texture, kWorldTint, texture->translucency, r0, r1, r2, sink->order,
+                                 &out->triangles[out->triangleCount]))
+            out->triangleCount++;
+        return;
+    }
     DrawTriangle(texture, kWorldTint, texture->translucency, r0, r1, r2);
     if (CurrentFrame.wireframe) {
         WireframeEdge(r0, r1);
@@ -151,7 +168,7 @@ void DrawWorldTriangle(const Texture* texture, const RasterVertex* r0, const Ras
 
 // Clips one camera-space triangle at the near depth, then culls, projects and draws its fan.
 void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c,
-                         const Texture* texture, i32 cull) {
+                         const Texture* texture, i32 cull, const ModelSink* sink) {
     RenderVertex polygon[4] = {*a, *b, *c};
     i32 n = ClipRenderTriangle(polygon, kNearDepth);
     f32 px[4], py[4];
@@ -162,7 +179,7 @@ void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const Ren
         ToRaster(&polygon[0], px[0], py[0], &r0);
         ToRaster(&polygon[i], px[i], py[i], &r1);
         ToRaster(&polygon[i + 1], px[i + 1], py[i + 1], &r2);
-        DrawWorldTriangle(texture, &r0, &r1, &r2);
+        DrawWorldTriangle(texture, &r0, &r1, &r2, sink);
     }
 }
 
@@ -170,12 +187,12 @@ void DrawClippedTriangle(const RenderVertex* a, const RenderVertex* b, const Ren
 // keeps it whole), from the corners' projections made once per vertex: the same values.
 void DrawProjectedTriangle(const RenderVertex* a, const RenderVertex* b, const RenderVertex* c,
                            const ProjectedVertex* pa, const ProjectedVertex* pb, const ProjectedVertex* pc,
-                           const Texture* texture, i32 cull) {
+                           const Texture* texture, i32 cull, const ModelSink* sink) {
     if (cull && FacesAway(pa->px, pa->py, pb->px, pb->py, pc->px, pc->py)) return;
     RasterVertex r0 = {pa->x, pa->y, a->position[2], a->u, a->v, a->darkness};
     RasterVertex r1 = {pb->x, pb->y, b->position[2], b->u, b->v, b->darkness};
     RasterVertex r2 = {pc->x, pc->y, c->position[2], c->u, c->v, c->darkness};
-    DrawWorldTriangle(texture, &r0, &r1, &r2);
+    DrawWorldTriangle(texture, &r0, &r1, &r2, sink);
 }
 
 // Whether every weight of the model names a bone the animation has.
@@ -316,12 +333,20 @@ i32 ClipRenderTriangle(RenderVertex polygon[4], f32 near) {
     return n;
 }
 
-void DrawModel(i32 entity, const Pose* pose, i32 area) {
+namespace {
+
+// DrawModel's work, its triangles going to the sink and its scratch taken from scratch.
+void SetUpModel(i32 entity, const Pose* pose, i32 area, const ModelSink* sink, ModelOutput* scratch) {
+    // Every way out before the model is whole, for an output: its triangles are then not all there.
+    ModelOutput* out = sink->out;
+    auto fail = [out]() {
+        if (out) out->failed = 1;
+    };
     const Entity* e = &Entities.records[entity];
     if (e->model <= 0 || e->model >= Models.count) return;
     const Model* model = &Models.records[e->model];
 
-    if (CurrentFrame.showColliders) DrawModelColliders(model, pose);
+    if (CurrentFrame.showColliders && !out) DrawModelColliders(model, pose);
 
     const Animation* animation = nullptr;
     if (e->animation > 0 && e->animation < Animations.count) {
@@ -333,15 +358,15 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
             animation = nullptr;
     }
     if (animation) {
-        if (!GrowScratch(&BonePoseBuffer, &BonePoseCapacity, animation->boneCount)) return;
+        if (!GrowScratch(&scratch->bones, &scratch->boneCapacity, animation->boneCount)) return fail();
         f32 t = fmodf(GameTime - e->animationStart, animation->keyTimes[animation->keyCount - 1]);
-        SampleAnimation(animation, t, BonePoseBuffer);
-        if (CurrentFrame.wireframe) DrawSkeleton(animation, BonePoseBuffer, pose, 0.05f, 0xFC00);
+        SampleAnimation(animation, t, scratch->bones);
+        if (CurrentFrame.wireframe && !out) DrawSkeleton(animation, scratch->bones, pose, 0.05f, 0xFC00);
     }
 
     const i32 count = model->pointCount;
-    if (!GrowScratch(&VertexBuffer, &VertexCapacity, count)) return;
-    RenderVertex* vertices = VertexBuffer;
+    if (!GrowScratch(&scratch->vertices, &scratch->vertexCapacity, count)) return fail();
+    RenderVertex* vertices = scratch->vertices;
     for (i32 i = 0; i < count; i++) {
         RenderVertex* v = &vertices[i];
         const f32* p = &model->positions[i * 3];
@@ -355,7 +380,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
                 first = (u32)model->weightRanges[i].firstWeight;
                 weights = (u32)model->weightRanges[i].weightCount;
             }
-            SkinVertex(v, BonePoseBuffer, model->weights, first, weights);
+            SkinVertex(v, scratch->bones, model->weights, first, weights);
         }
         f32 world[3];
         RotateByPose(v->position, pose, world);
@@ -365,7 +390,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
     }
 
     LightCacheEntry* cache = TakeLightCacheEntry(entity);
-    if (!cache) return;
+    if (!cache) return fail();
     if (entity == CurrentFrame.highlightEntity) {
         f32 d = PingPong(0.4f, 0.8f, (GameTime - CurrentFrame.highlightSince) * 0.5f);
         for (i32 i = 0; i < count; i++) vertices[i].darkness = d;
@@ -374,7 +399,7 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         if (!cache->valid || cache->capacity < (u64)count) {
             if (cache->capacity < (u64)count) {
                 u8* bytes = (u8*)realloc(cache->darkness, (size_t)(count > 0 ? count : 1));
-                if (!bytes) return;
+                if (!bytes) return fail();
                 cache->darkness = bytes;
                 cache->capacity = (u64)(count > 0 ? count : 1);
             }
@@ -389,11 +414,11 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         // The dynamic lights placed once for the model, and only those that reach its box.
         const PlacedLight* lights = nullptr;
         i32 lightCount = 0;
-        if (count > 0 && GrowScratch(&PlacedLightBuffer, &PlacedLightCapacity, DynamicLights.count)) {
+        if (count > 0 && GrowScratch(&scratch->lights, &scratch->lightCapacity, DynamicLights.count)) {
             f32 boxMin[3], boxMax[3];
             VertexBox(vertices, count, boxMin, boxMax);
-            lightCount = GatherLights(1, boxMin, boxMax, PlacedLightBuffer);
-            lights = PlacedLightBuffer;
+            lightCount = GatherLights(1, boxMin, boxMax, scratch->lights);
+            lights = scratch->lights;
         }
         for (i32 i = 0; i < count; i++) {
             f32 stat = (f32)cache->darkness[i] / 255.0f;
@@ -405,7 +430,8 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         for (i32 i = 0; i < count; i++) vertices[i].darkness = 0.0f;
     }
 
-    ProjectedVertex* projected = GrowScratch(&ProjectedBuffer, &ProjectedCapacity, count) ? ProjectedBuffer : nullptr;
+    ProjectedVertex* projected =
+        GrowScratch(&scratch->projected, &scratch->projectedCapacity, count) ? scratch->projected : nullptr;
     for (i32 i = 0; i < count; i++) {
         f32 c[3];
         ToCameraSpace(vertices[i].position, c);
@@ -426,9 +452,18 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
         if (!texture) continue;
         if (texture->flags & kTextureTranslucent) {
             for (i32 t = subset->firstTriangle; t < subset->endTriangle; t++) {
-                i32 slot = AppendTranslucent();
-                if (slot < 0) continue;
-                TranslucentTriangle* tri = &Translucents.triangles[slot];
+                TranslucentTriangle* tri;
+                if (out) {
+                    if (!GrowList(&out->translucents, &out->translucentCapacity, out->translucentCount)) {
+                        out->failed = 1;
+                        continue;
+                    }
+                    tri = &out->translucents[out->translucentCount++];
+                } else {
+                    i32 slot = AppendTranslucent();
+                    if (slot < 0) continue;
+                    tri = &Translucents.triangles[slot];
+                }
                 tri->texture = subset->texture;
                 for (i32 k = 0; k < 3; k++) tri->vertices[k] = vertices[model->triangles[t * 3 + k]];
                 tri->key = (f32)((tri->vertices[0].position[2] + tri->vertices[1].position[2] +
@@ -452,16 +487,70 @@ void DrawModel(i32 entity, const Pose* pose, i32 area) {
                 a->darkness = b->darkness = c->darkness = texture->fixedLight;
             }
             if (!projected) {
-                DrawClippedTriangle(a, b, c, texture, cull);
+                DrawClippedTriangle(a, b, c, texture, cull, sink);
                 continue;
             }
             const i32 inside = projected[tri[0]].inside + projected[tri[1]].inside + projected[tri[2]].inside;
             if (inside == 3)
-                DrawProjectedTriangle(a, b, c, &projected[tri[0]], &projected[tri[1]], &projected[tri[2]], texture, cull);
+                DrawProjectedTriangle(a, b, c, &projected[tri[0]], &projected[tri[1]], &projected[tri[2]], texture, cull,
+                                      sink);
             else if (inside > 0)  // wholly nearer than the near depth, the clip keeps nothing
-                DrawClippedTriangle(a, b, c, texture, cull);
+                DrawClippedTriangle(a, b, c, texture, cull, sink);
         }
     }
+}
+
+}  // namespace
+
+void DrawModel(i32 entity, const Pose* pose, i32 area) {
+    const ModelSink sink = {nullptr, -1};
+    SetUpModel(entity, pose, area, &sink, &DirectScratch);
+}
+
+void SetUpModelInto(i32 entity, const Pose* pose, i32 area, i32 order, ModelOutput* out) {
+    const ModelSink sink = {out, order};
+    SetUpModel(entity, pose, area, &sink, out);
+}
+
+i32 ReserveLightCache(const i32* entities, i32 count) {
+    i32 highest = -1;
+    for (i32 i = 0; i < count; i++) highest = entities[i] > highest ? entities[i] : highest;
+    if (highest < 0) return 1;
+    if (!TakeLightCacheEntry(highest)) return 0;
+    // An entity listed twice would have two threads filling one entry.
+    if (!GrowScratch(&EntitySeen, &EntitySeenCapacity, highest + 1)) return 0;
+    for (i32 i = 0; i < count; i++)
+        if (entities[i] >= 0) EntitySeen[entities[i]] = 0;
+    for (i32 i = 0; i < count; i++) {
+        if (entities[i] < 0) continue;
+        if (EntitySeen[entities[i]]) return 0;
+        EntitySeen[entities[i]] = 1;
+    }
+    return 1;
+}
+
+i32 ReserveTranslucents(i32 more) {
+    if (more < 0 || more > 0x3FFFFFFF - Translucents.count) return 0;
+    const i32 needed = Translucents.count + more;
+    if (needed <= Translucents.capacity) return 1;
+    // In the steps AppendTranslucent grows by.
+    const i32 capacity = (needed + kTranslucentStep - 1) / kTranslucentStep * kTranslucentStep;
+    TranslucentTriangle* grown =
+        (TranslucentTriangle*)realloc(Translucents.triangles, sizeof(TranslucentTriangle) * (size_t)capacity);
+    if (!grown) return 0;
+    Translucents.triangles = grown;
+    Translucents.capacity = capacity;
+    return 1;
+}
+
+void FreeModelOutput(ModelOutput* out) {
+    free(out->triangles);
+    free(out->translucents);
+    free(out->vertices);
+    free(out->bones);
+    free(out->lights);
+    free(out->projected);
+    *out = {};
 }
 
 void DrawTranslucent(void) {
@@ -471,8 +560,9 @@ void DrawTranslucent(void) {
         if (!texture) continue;
         if (texture->flags & kTextureFixedLight)
             for (i32 k = 0; k < 3; k++) tri->vertices[k].darkness = texture->fixedLight;
+        const ModelSink sink = {nullptr, -1};
         DrawClippedTriangle(&tri->vertices[0], &tri->vertices[1], &tri->vertices[2], texture,
-                            (texture->flags & kTextureTwoSided) ? 0 : 1);
+                            (texture->flags & kTextureTwoSided) ? 0 : 1, &sink);
     }
 }
 

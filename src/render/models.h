@@ -5,6 +5,9 @@
 #include "base/pose.h"
 #include "base/types.h"
 #include "content/records.h"
+#include "render/lighting.h"
+
+struct TriangleSetup;
 
 // The working vertex. The position is in world space after the model transform and in
 // camera space after the camera transform; the normal stays in world space.
@@ -47,6 +50,45 @@ extern LightCacheTable LightCache;
 // frame description's highlighted entity pulses instead of being lit; its switches add the
 // wire frame, the skeletons and the colliders, or turn the lighting off.
 void DrawModel(i32 entity, const Pose* pose, i32 area);
+// A camera-space vertex projected once for all its triangles, when it lies beyond the near
+// depth: px, py as the near clip's path computes them, x, y as the raster mapping does.
+struct ProjectedVertex {
+    i32 inside;
+    f32 px, py, x, y;
+};
+
+// Where models set up away from the banded pass put what drawing them would note: their
+// triangles made ready for the rows and their translucent triangles, each in the order
+// DrawModel notes them, and the scratch of their vertex work. Kept from frame to frame.
+struct ModelOutput {
+    TriangleSetup* triangles;
+    i32 triangleCount, triangleCapacity;
+    TranslucentTriangle* translucents;
+    i32 translucentCount, translucentCapacity;
+    RenderVertex* vertices;
+    i32 vertexCapacity;
+    BonePose* bones;
+    i32 boneCapacity;
+    PlacedLight* lights;
+    i32 lightCapacity;
+    ProjectedVertex* projected;
+    i32 projectedCapacity;
+    i32 failed;  // 1 once memory ran out: what it holds is then not the whole of the models
+};
+// DrawModel for a frame without the wire frame or the colliders, with the triangles appended
+// to out instead of drawn (each carrying the draw order tag order, as SetDrawOrder(order)
+// gives them) and the translucent ones to out instead of the translucent list. Models of
+// different entities may be set up on several threads at once, each with its own output,
+// once ReserveLightCache has given every one of them its entry.
+void SetUpModelInto(i32 entity, const Pose* pose, i32 area, i32 order, ModelOutput* out);
+// Gives each of the count entities its light cache entry ahead of SetUpModelInto on several
+// threads; 0 when memory runs out or an entity comes twice (its entry would be shared).
+i32 ReserveLightCache(const i32* entities, i32 count);
+// Makes room for more translucent triangles after the list's count; 0 when memory runs out.
+i32 ReserveTranslucents(i32 more);
+// Frees an output's storage.
+void FreeModelOutput(ModelOutput* out);
+
 // Draws the translucent list in its current order (the frame sorts it far to near).
 void DrawTranslucent(void);
 // Draws a model placed in camera space by the pose with its own projection constants:

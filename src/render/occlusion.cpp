@@ -39,6 +39,7 @@
 #include "render/occluder_rows.h"
 #include "render/render.h"
 #include "render/simd.h"
+#include "render/visibility.h"
 
 f32* OcclusionCoarse;
 i32 OcclusionCoarseWidth;
@@ -63,6 +64,19 @@ static OccluderNote* Notes;
 static i32 NoteCount;
 static i32 NoteCapacity;
 static i32 Noting;
+// Noting on the workers: the listed models cut into runs in list order, each run noting into
+// a list of its own; the banded fill takes Notes, then the runs' lists in order, which is
+// the order one thread notes them in.
+struct OccluderRun {
+    i32 begin, end;  // DrawList items
+    OccluderNote* notes;
+    i32 count, capacity;
+    i32 failed;  // 1 once memory ran out: the run's list is then not whole
+};
+static constexpr i32 kOccluderRunsPerThread = 2;
+static constexpr i32 kMaxOccluderRuns = kOccluderRunsPerThread * kMaxWorkers;
+static OccluderRun Runs[kMaxOccluderRuns];
+static i32 RunsNoted;  // runs the banded fill takes after Notes
 // Pulls a box's nearest depth a hair nearer so that its own occluders never hide it.
 static constexpr f32 kOwnOccluderMargin = 0.000001f;
 
@@ -248,10 +262,21 @@ static i32 NoteOccluder(const f32 a[3], const f32 b[3], const f32 c[3]) {
 
 void NoteOccluders(void) {
     NoteCount = 0;
+    RunsNoted = 0;
     Noting = DepthBuffer != nullptr;
 }
 
-void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
+// Notes one triangle into a run's list; 0 when there is no room.
+static i32 NoteRunOccluder(OccluderRun* run, const f32 a[3], const f32 b[3], const f32 c[3]) {
+    if (run->count == run->capacity &&
+        !GrowScratch(&run->notes, &run->capacity, run->capacity < kNoteStep ? kNoteStep : 2 * run->capacity))
+        return 0;
+    if (SetUpOccluder(RasterHeight, a, b, c, &run->notes[run->count])) run->count++;
+    return 1;
+}
+
+// DrawOccluders, noting into the run's list when given one.
+static void ModelOccluders(ResourceHandle modelHandle, const Pose* pose, OccluderRun* run) {
     if (modelHandle <= 0 || modelHandle >= Models.count || !DepthBuffer) return;
     const Model* model = &Models.records[modelHandle];
     f32 sy = pose->sinYaw, cy = pose->cosYaw, sp = pose->sinPitch, cp = pose->cosPitch;
@@ -281,6 +306,10 @@ void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
             for (i32 k = 1; k + 1 < n; k++) {
                 f32 turn = (w[k] - w[0]) * (u[k + 1] - u[0]) - (w[k + 1] - w[0]) * (u[k] - u[0]);
                 if (!(turn > 0)) continue;
+                if (run) {
+                    if (!NoteRunOccluder(run, raster[0], raster[k], raster[k + 1])) run->failed = 1;
+                    continue;
+                }
                 if (Noting && NoteOccluder(raster[0], raster[k], raster[k + 1])) continue;
                 // No room to note it: fill what is noted, then this one, at once.
                 if (Noting) FillNotedOccluders();
@@ -289,6 +318,59 @@ void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) {
             }
         }
     }
+}
+
+void DrawOccluders(ResourceHandle modelHandle, const Pose* pose) { ModelOccluders(modelHandle, pose, nullptr); }
+
+static void NoteRun(void* context, i32 index) {
+    OccluderRun* run = &((OccluderRun*)context)[index];
+    run->count = 0;
+    run->failed = 0;
+    for (i32 i = run->begin; i < run->end; i++)
+        ModelOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose, run);
+}
+
+// The occluder triangles of an item's model.
+static i32 OccluderTriangles(i32 item) {
+    const ResourceHandle handle = Entities.records[DrawList.items[item].entity].model;
+    if (handle <= 0 || handle >= Models.count) return 0;
+    const Model* model = &Models.records[handle];
+    i32 n = 0;
+    for (i32 o = 0; o < model->occluderCount; o++) n += model->occluders[o].endTriangle - model->occluders[o].firstTriangle;
+    return n;
+}
+
+void DrawListedOccluders(void) {
+    const i32 count = DrawList.count;
+    const i32 threads = RenderThreadCount();
+    if (Noting && threads > 1 && count > 1 && DepthBuffer) {
+        i64 total = 0;
+        for (i32 i = 0; i < count; i++) total += 1 + OccluderTriangles(i);
+        i32 runs = threads * kOccluderRunsPerThread;
+        if (runs > kMaxOccluderRuns) runs = kMaxOccluderRuns;
+        if (runs > count) runs = count;
+        // Cut where the running count passes each share.
+        i32 made = 0, begin = 0;
+        i64 done = 0;
+        for (i32 i = 0; i < count && made < runs - 1; i++) {
+            done += 1 + OccluderTriangles(i);
+            if (done * runs >= total * (made + 1)) {
+                Runs[made].begin = begin, Runs[made].end = i + 1;
+                begin = i + 1;
+                made++;
+            }
+        }
+        if (begin < count) Runs[made].begin = begin, Runs[made].end = count, made++;
+        RunOnWorkers(NoteRun, Runs, made, threads);
+        i32 failed = 0;
+        for (i32 r = 0; r < made; r++) failed |= Runs[r].failed;
+        if (!failed) {
+            RunsNoted = made;
+            return;
+        }
+        // Out of memory: noted again on this thread, which copes with it.
+    }
+    for (i32 i = 0; i < count; i++) DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
 }
 
 // The coarse rows cyBegin <= cy < cyEnd from raster rows 4 cyBegin to 4 cyEnd.
@@ -324,10 +406,14 @@ static void BuildOccluderBand(void* context, i32 band) {
     f32* rows = DepthBuffer + (size_t)rowBegin * (size_t)RasterWidth;
     const size_t bytes = sizeof(f32) * (size_t)RasterWidth * (size_t)(rowEnd - rowBegin);
     memset(rows, 0, bytes);
-    for (i32 i = 0; i < NoteCount; i++) {
-        const OccluderNote* t = &Notes[i];
-        if (t->end <= rowBegin || t->first >= rowEnd) continue;
-        RasterOccluderRows(DepthBuffer, RasterWidth, t, rowBegin, rowEnd);
+    for (i32 r = -1; r < RunsNoted; r++) {
+        const OccluderNote* notes = r < 0 ? Notes : Runs[r].notes;
+        const i32 count = r < 0 ? NoteCount : Runs[r].count;
+        for (i32 i = 0; i < count; i++) {
+            const OccluderNote* t = &notes[i];
+            if (t->end <= rowBegin || t->first >= rowEnd) continue;
+            RasterOccluderRows(DepthBuffer, RasterWidth, t, rowBegin, rowEnd);
+        }
     }
     ReduceCoarseRows(cyBegin, cyEnd);
     memset(rows, 0, bytes);
@@ -353,6 +439,7 @@ void BuildOcclusionBuffer(void) {
         }
         RunOnWorkers(BuildOccluderBand, &bands, bands.bandCount, threads);
         NoteCount = 0;
+        RunsNoted = 0;
         return;
     }
     ReduceCoarseRows(0, OcclusionCoarseHeight);

@@ -28,6 +28,10 @@ i32 InitOcclusion(void);
 // counter-clockwise on screen are drawn (the front faces); degenerate ones are skipped.
 void DrawOccluders(ResourceHandle model, const Pose* pose);
 
+// DrawOccluders for every DrawList item (its entity's model at its pose), in list order;
+// while noting, spread over the render threads, with the same notes in the same order.
+void DrawListedOccluders(void);
+
 // From now to BuildOcclusionBuffer, DrawOccluders only notes the triangles (the raster is
 // not touched, nor need it be clear); BuildOcclusionBuffer then clears the raster, fills
 // them and reduces it in bands of rows on the render threads (RENDER_THREADS). The coarse

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/scratch.h"
+#include "base/workers.h"
 #include "content/resources.h"
 #include "core/framebuffer.h"
 #include "render/bands.h"
@@ -27,7 +28,28 @@ struct ItemOrder {
     i32 outsideArea;   // 0 for the camera's area
     f32 distance;      // squared, from the eye to the world box (ModelDistance)
     i32 firstTranslucent, translucentCount;
+    i32 chunk;         // set up on the workers: the chunk that holds its translucent triangles
 };
+
+// Set-up on the workers: the models in drawing order cut into runs of about equal work, each
+// set up by one thread into its own output; a few per thread, so that a thread that finished
+// a light run takes another.
+constexpr i32 kChunksPerThread = 3;
+constexpr i32 kMaxModelChunks = 3 * kMaxWorkers;
+
+struct ModelChunk {
+    i32 begin, end;   // places in Orders (drawing order)
+    i32 firstSlot;    // its first triangle's place in the banded pass's noting
+    ModelOutput out;
+};
+
+ModelChunk Chunks[kMaxModelChunks];
+i32* Visible;  // the places in Orders of the models not occluded, in drawing order
+i32 VisibleCapacity;
+i32* VisibleEntities;
+i32 VisibleEntityCapacity;
+i32* ItemPlace;  // by list index, the place in Orders
+i32 ItemPlaceCapacity;
 
 // Scratch kept from frame to frame.
 ItemOrder* Orders;
@@ -65,6 +87,99 @@ void DrawInListOrder(void) {
     }
 }
 
+void SetUpChunk(void* context, i32 index) {
+    ModelChunk* chunk = &((ModelChunk*)context)[index];
+    chunk->out.triangleCount = 0;
+    chunk->out.translucentCount = 0;
+    chunk->out.failed = 0;
+    for (i32 v = chunk->begin; v < chunk->end; v++) {
+        ItemOrder* order = &Orders[Visible[v]];
+        const DrawItem* item = &DrawList.items[order->item];
+        order->firstTranslucent = chunk->out.translucentCount;
+        order->chunk = index;
+        SetUpModelInto(item->entity, &item->pose, item->area, order->item, &chunk->out);
+        order->translucentCount = chunk->out.translucentCount - order->firstTranslucent;
+    }
+}
+
+void NoteChunk(void* context, i32 index) {
+    const ModelChunk* chunk = &((const ModelChunk*)context)[index];
+    WriteBandTriangles(chunk->firstSlot, chunk->out.triangles, chunk->out.triangleCount);
+}
+
+// The models of Orders set up on the workers, their triangles noted in drawing order and their
+// translucent ones appended in list order: what the walk below notes and appends, model by
+// model, with the same values (each model's set-up reads nothing another one writes). 0, with
+// nothing noted or appended, when memory runs out or the list cannot be shared out.
+i32 SetUpOnWorkers(i32 count, i32 threads) {
+    if (!GrowScratch(&Visible, &VisibleCapacity, count) || !GrowScratch(&VisibleEntities, &VisibleEntityCapacity, count) ||
+        !GrowScratch(&ItemPlace, &ItemPlaceCapacity, count))
+        return 0;
+    for (i32 k = 0; k < count; k++) ItemPlace[Orders[k].item] = k;
+    i32 visible = 0;
+    f64 work = 0.0;
+    for (i32 k = 0; k < count; k++) {
+        ItemOrder* order = &Orders[k];
+        const DrawItem* item = &DrawList.items[order->item];
+        order->translucentCount = 0;
+        order->chunk = -1;
+        if (IsOccluded(item->worldBox)) continue;
+        VisibleEntities[visible] = item->entity;
+        Visible[visible++] = k;
+    }
+    if (visible == 0) return 1;
+    if (!ReserveLightCache(VisibleEntities, visible)) return 0;
+    // The cost of a model: its points and its triangles.
+    auto cost = [](i32 entity) {
+        const i32 model = Entities.records[entity].model;
+        if (model <= 0 || model >= Models.count) return 1.0;
+        return 1.0 + Models.records[model].pointCount + Models.records[model].triangleCount;
+    };
+    for (i32 v = 0; v < visible; v++) work += cost(VisibleEntities[v]);
+    i32 chunks = threads * kChunksPerThread;
+    if (chunks > kMaxModelChunks) chunks = kMaxModelChunks;
+    if (chunks > visible) chunks = visible;
+    // Cut where the running cost passes each share.
+    i32 made = 0, begin = 0;
+    f64 done = 0.0;
+    for (i32 v = 0; v < visible && made < chunks - 1; v++) {
+        done += cost(VisibleEntities[v]);
+        if (done >= work * (f64)(made + 1) / (f64)chunks) {
+            Chunks[made].begin = begin, Chunks[made].end = v + 1;
+            begin = v + 1;
+            made++;
+        }
+    }
+    if (begin < visible) Chunks[made].begin = begin, Chunks[made].end = visible, made++;
+    RunOnWorkers(SetUpChunk, Chunks, made, threads);
+
+    i32 triangles = 0, translucents = 0;
+    for (i32 c = 0; c < made; c++) {
+        if (Chunks[c].out.failed || Chunks[c].out.triangleCount > 0x3FFFFFFF - triangles) return 0;
+        Chunks[c].firstSlot = triangles;
+        triangles += Chunks[c].out.triangleCount;
+        translucents += Chunks[c].out.translucentCount;
+    }
+    const i32 translucentStart = Translucents.count;
+    if (!ReserveTranslucents(translucents)) return 0;
+    const i32 first = ReserveBandTriangles(triangles);
+    if (first < 0) return 0;
+    for (i32 c = 0; c < made; c++) Chunks[c].firstSlot += first;
+    RunOnWorkers(NoteChunk, Chunks, made, threads);
+
+    // The translucent triangles in list order, each model's run as it appended it.
+    i32 out = translucentStart;
+    for (i32 i = 0; i < count && translucents > 0; i++) {
+        const ItemOrder* order = &Orders[ItemPlace[i]];
+        if (!order->translucentCount) continue;
+        memcpy(&Translucents.triangles[out], &Chunks[order->chunk].out.translucents[order->firstTranslucent],
+               sizeof(TranslucentTriangle) * (size_t)order->translucentCount);
+        out += order->translucentCount;
+    }
+    Translucents.count = out;
+    return 1;
+}
+
 }  // namespace
 
 void DrawListedModels(void) {
@@ -85,8 +200,15 @@ void DrawListedModels(void) {
         if (a.outsideArea != b.outsideArea) return a.outsideArea < b.outsideArea;
         return a.distance < b.distance;
     });
-    const i32 translucentStart = Translucents.count;
     const BandMark mark = MarkBands();
+    // With more than one thread the models are set up on the workers (none of them reads what
+    // another writes) and their triangles noted in the order the walk below notes them.
+    const i32 threads = RenderThreadCount();
+    if (threads > 1 && SetUpOnWorkers(count, threads)) {
+        if (threads <= kMostThreadsToSortTriangles) DrawNotedTrianglesNearestFirst(mark);
+        return;
+    }
+    const i32 translucentStart = Translucents.count;
     for (i32 k = 0; k < count; k++) {
         ItemOrder* order = &Orders[k];
         const DrawItem* item = &DrawList.items[order->item];
@@ -99,7 +221,7 @@ void DrawListedModels(void) {
     SetDrawOrder(-1);
     // The sort is done by the calling thread before the bands are drawn, and it saves fill
     // time spread over the threads: with many threads it costs more than it saves.
-    if (RenderThreadCount() <= kMostThreadsToSortTriangles) DrawNotedTrianglesNearestFirst(mark);
+    if (threads <= kMostThreadsToSortTriangles) DrawNotedTrianglesNearestFirst(mark);
 
     // Each model appended its translucent triangles in one run: put the runs back in list order.
     const i32 appended = Translucents.count - translucentStart;

@@ -514,12 +514,12 @@ inline void SpanBetween(i32 y, const Texture* texture, u8 tint, u8 blend, i32 va
     if (SetUpSpan(y, a, b, &job)) FillJob(&job, texture, tint, blend, variant, order);
 }
 
-inline i32 SpanVariant(u8 blend) {
-    i32 ordered = !blend && CurrentDrawOrder >= 0 ? kOrderedVariant : 0;
+inline i32 SpanVariant(u8 blend, i32 drawOrder = CurrentDrawOrder) {
+    i32 ordered = !blend && drawOrder >= 0 ? kOrderedVariant : 0;
     return ordered | (Settings.textureInterpolation ? 4 : 0) | (Settings.lightDithering ? 2 : 0) | (blend ? 1 : 0);
 }
 
-inline u16 OrderTag(void) { return (u16)(CurrentDrawOrder >= 0 ? CurrentDrawOrder : 0); }
+inline u16 OrderTag(i32 drawOrder = CurrentDrawOrder) { return (u16)(drawOrder >= 0 ? drawOrder : 0); }
 
 }  // namespace
 
@@ -533,6 +533,12 @@ void DrawSpan(i32 y, const Texture* texture, u8 tint, u8 blend, const EdgePoint*
 
 i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
                   const RasterVertex* c, TriangleSetup* out) {
+    return SetUpTriangleInOrder(texture, tint, blend, a, b, c, CurrentDrawOrder, out);
+}
+
+i32 SetUpTriangleInOrder(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
+                         const RasterVertex* c, i32 drawOrder, TriangleSetup* out) {
+    if (drawOrder < 0 || drawOrder > kMaxDrawOrder) drawOrder = -1;  // as SetDrawOrder keeps it
     const RasterVertex* v0 = a;
     const RasterVertex* v1 = b;
     const RasterVertex* v2 = c;
@@ -558,8 +564,8 @@ i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex*
     out->texture = texture;
     out->tint = tint > 63 ? 63 : tint;  // the tint and blend tables have 64 rows
     out->blend = blend > 63 ? 63 : blend;
-    out->variant = (u8)SpanVariant(blend);
-    out->order = OrderTag();
+    out->variant = (u8)SpanVariant(blend, drawOrder);
+    out->order = OrderTag(drawOrder);
     out->first = first;
     out->split = split;
     out->end = end;

@@ -42,6 +42,10 @@ struct TriangleSetup {
 // The span variant follows TEXTURE_INTERPOLATION and LIGHT_DITHERING as they are now.
 i32 SetUpTriangle(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
                   const RasterVertex* c, TriangleSetup* out);
+// SetUpTriangle as it does while SetDrawOrder(drawOrder) holds, whatever order is set now
+// (it reads no order of the caller's thread, so set-ups can run on several threads).
+i32 SetUpTriangleInOrder(const Texture* texture, u8 tint, u8 blend, const RasterVertex* a, const RasterVertex* b,
+                         const RasterVertex* c, i32 drawOrder, TriangleSetup* out);
 // Draws the rows of the triangle that lie in rowBegin <= y < rowEnd. Every row is computed
 // from the corners alone, so drawing a triangle in several row ranges gives the same pixels
 // as drawing it whole.

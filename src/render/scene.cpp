@@ -109,8 +109,7 @@ void DrawScene(const FrameDescription* frame) {
     FindVisibleAreas();
     BuildDrawList();
     NoteOccluders();
-    for (i32 i = 0; i < DrawList.count; i++)
-        DrawOccluders(Entities.records[DrawList.items[i].entity].model, &DrawList.items[i].pose);
+    DrawListedOccluders();
     BuildOcclusionBuffer();
     // The triangles and the sky are drawn in screen bands, by RENDER_THREADS threads. The
     // sky goes after the opaque models, into the pixels they left empty (depth still 0),

@@ -11,6 +11,7 @@
 #include "game/state.h"
 #include "render/camera.h"
 #include "render/models.h"
+#include "render/rasterizer.h"
 #include "render/render.h"
 #include "render/tables.h"
 #include "render_fixture.h"
@@ -354,4 +355,56 @@ TEST_F(Models_, ACachedEntityGivenALargerModelIsLitAfresh) {
     DrawModel(e, &pose, -1);
     EXPECT_EQ(LightCache.entries[e].capacity, 24u);
     EXPECT_GT(DrawnPixels(), 0);
+}
+
+// ---- Set-up away from the banded pass ----
+
+TEST_F(Models_, SetUpModelIntoGivesTheTrianglesDrawModelDraws) {
+    ResourceHandle t = MakeTexture(8, 8, [](i32 x, i32 y) -> u16 { return (u16)(0x8000 | (x * 4) << 10 | (y * 4) << 5); });
+    ResourceHandle pane = MakeTexture(8, 8, Grey, kTextureTranslucent, 32);
+    LookFromOrigin();
+    ASSERT_TRUE(PrepareDrawOrder((size_t)64 * 48));
+    Pose pose = {{0.2f, 0.1f, 0}, 0.3f, 0.95393920f, 0.0f, 1.0f};
+    i32 e = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
+    i32 glass = AddEntity(FacingQuad(pane, 1.5f), 0, 0, 0);
+
+    SetDrawOrder(5);
+    DrawModel(e, &pose, -1);
+    SetDrawOrder(-1);
+    std::vector<u16> drawn(Framebuffer, Framebuffer + 64 * 48);
+    std::vector<f32> depth(DepthBuffer, DepthBuffer + 64 * 48);
+    FillScreen(0);
+    for (i32 i = 0; i < 64 * 48; i++) DepthBuffer[i] = 0.0f;
+
+    ModelOutput out = {};
+    SetUpModelInto(e, &pose, -1, 5, &out);
+    Translucents.count = 0;
+    SetUpModelInto(glass, &pose, -1, 6, &out);
+    EXPECT_EQ(out.failed, 0);
+    ASSERT_EQ(out.triangleCount, 2);
+    for (i32 i = 0; i < out.triangleCount; i++) {
+        EXPECT_EQ(out.triangles[i].order, 5);
+        EXPECT_TRUE(out.triangles[i].variant & kOrderedVariant);
+        DrawTriangleRows(&out.triangles[i], 0, 48);
+    }
+    // The translucent ones wait in the output, not in the frame's list.
+    EXPECT_EQ(out.translucentCount, 2);
+    EXPECT_EQ(Translucents.count, 0);
+    EXPECT_GT(DrawnPixels(), 0);
+    for (i32 i = 0; i < 64 * 48; i++) {
+        ASSERT_EQ(Framebuffer[i], drawn[i]) << i;
+        ASSERT_EQ(DepthBuffer[i], depth[i]) << i;
+    }
+    FreeModelOutput(&out);
+    EXPECT_EQ(out.triangles, nullptr);
+}
+
+TEST_F(Models_, ReserveLightCacheRefusesAnEntityListedTwice) {
+    ResourceHandle t = MakeTexture(8, 8, Grey);
+    i32 a = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
+    i32 b = AddEntity(FacingQuad(t, 2.0f), 0, 0, 0);
+    const i32 distinct[2] = {b, a}, twice[3] = {a, b, a};
+    EXPECT_EQ(ReserveLightCache(distinct, 2), 1);
+    EXPECT_GT(LightCache.count, b);
+    EXPECT_EQ(ReserveLightCache(twice, 3), 0);
 }

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "core/settings.h"
 #include "game/state.h"
 #include "occlusion_fixture.h"
 #include "render/simd.h"
@@ -302,4 +304,26 @@ TEST_F(OcclusionInTheFrame, TheSameObjectIsDrawnWithoutTheOccluder) {
     RenderFrame();
     EXPECT_NE(PixelAt(32, 32), kSentinel);
     EXPECT_EQ(DepthAt(32, 32), 0.1f);
+}
+
+TEST_F(OcclusionInTheFrame, TheCoarseBufferIsTheSameOnAnyNumberOfThreads) {
+    // Walls of different sizes and depths, overlapping, listed as objects of their own, so
+    // that with several threads they are noted by several runs.
+    for (i32 k = 0; k < 7; k++) {
+        ModelBuilder wall;
+        const f32 z = 7.2f - 0.7f * (f32)k, u = 0.07f * (f32)k;  // the nearest listed last, each in view
+        AddWall(&wall, (-0.45f + u) * z, (-0.4f + 0.5f * u) * z, (0.05f + u) * z, (0.3f + 0.5f * u) * z, z);
+        AddUnassignedObject(AddEntity(FinishOccluder(&wall), 0, 0, 0));
+    }
+    std::vector<f32> coarse[3];
+    const i32 counts[3] = {1, 2, 4};
+    for (i32 k = 0; k < 3; k++) {
+        Settings.renderThreads = counts[k];
+        RenderFrame();
+        coarse[k].assign(OcclusionCoarse, OcclusionCoarse + OcclusionCoarseWidth * OcclusionCoarseHeight);
+    }
+    std::set<f32> depths(coarse[0].begin(), coarse[0].end());
+    EXPECT_GE(depths.size(), 4u) << "too few occluders to compare";
+    EXPECT_TRUE(coarse[1] == coarse[0]);
+    EXPECT_TRUE(coarse[2] == coarse[0]);
 }

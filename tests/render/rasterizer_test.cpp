@@ -353,3 +353,37 @@ TEST_F(Rasterizer, BandsDrawingNearestFirstGiveThePictureOfNotedOrder) {
         }
     }
 }
+
+TEST_F(Rasterizer, ManyNotedTrianglesDrawInNotedOrderOnAnyNumberOfThreads) {
+    // Enough triangles that the bands' lists are made on the workers, overlapping at one depth
+    // so that the first noted of each pixel must win, as drawn in order; some of them tall
+    // enough to cross bands, and a blended one now and then.
+    const Texture* colours[3] = {Tex(Red, 4), Tex(Green, 4), Tex(Grey, 4)};
+    auto noteAll = [&] {
+        u32 seed = 12345;
+        auto next = [&seed](i32 range) {
+            seed = seed * 1103515245u + 12345u;
+            return (i32)((seed >> 16) % (u32)range);
+        };
+        for (i32 i = 0; i < 6000; i++) {
+            const f32 x = (f32)next(kW), y = (f32)next(kH), h = (f32)(1 + next(i % 7 == 0 ? kH : 4));
+            RasterVertex a = {x - 1, y - 1, 2, 0, 0, 0.1f}, b = {x + 3, y - 1, 2, 1, 0, 0.1f}, c = {x, y + h, 2, 0, 1, 0.1f};
+            DrawTriangle(colours[i % 3], 40, i % 11 == 0 ? 40 : 0, &a, &b, &c);
+        }
+    };
+    std::vector<u16> pictures[3];
+    const i32 counts[3] = {1, 3, 8};
+    for (i32 k = 0; k < 3; k++) {
+        Settings.renderThreads = counts[k];
+        Clear();
+        BeginBands();
+        ClearDepthInBands();
+        noteAll();
+        FinishBands();
+        pictures[k].assign(Framebuffer, Framebuffer + kW * kH);
+    }
+    std::set<u16> seen(pictures[0].begin(), pictures[0].end());
+    EXPECT_GE(seen.size(), 3u);
+    EXPECT_TRUE(pictures[1] == pictures[0]);
+    EXPECT_TRUE(pictures[2] == pictures[0]);
+}
