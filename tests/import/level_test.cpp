@@ -7,6 +7,7 @@
 #ifdef GW_HAVE_IMPORTER
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,13 +15,12 @@
 #include <vector>
 
 #include "../support/temp_files.h"
+#include "content/content.h"
 #include "game/game.h"
 #include "gltf_level.h"
 #include "gltf_writer.h"
 
 #include <tiny_gltf.h>
-
-#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -118,12 +118,21 @@ class Level : public ::testing::Test {
 
 void Collect(const char* line, void* context) { ((std::vector<std::string>*)context)->push_back(line); }
 
+// The data checker on an imported level. It frees everything the tables hold when it is
+// done, so the tables are emptied first: records an earlier test's fixture made (and frees
+// itself) would otherwise be freed twice.
+int32_t CheckLevel(const fs::path& data, std::vector<std::string>* problems) {
+    ResetTables();
+    ResetDialogueTable();
+    return CheckData(data.string().c_str(), Collect, problems);
+}
+
 TEST_F(Level, WritesADataDirectoryTheCheckerPasses) {
     if (!fs::exists(kWorld / "scene.xml")) GTEST_SKIP() << "the demo world (the base) is not built";
     ImportResult result;
     ASSERT_EQ(Import(BaseLevel(), &result, kWorld.string()), 1) << result.error;
     std::vector<std::string> problems;
-    EXPECT_EQ(CheckData((dir / "gloamwick_data").string().c_str(), Collect, &problems), 0)
+    EXPECT_EQ(CheckLevel(dir / "gloamwick_data", &problems), 0)
         << (problems.empty() ? "" : problems[0]);
 
     std::string scene = ReadText(dir / "gloamwick_data/scene.xml");
@@ -281,7 +290,7 @@ TEST_F(Level, SkinnedActorIsImportedAsACharacter) {
     EXPECT_TRUE(fs::is_regular_file(dir / "gloamwick_data/animations/warden_idle.anm"));
     for (const std::string& w : result.warnings) EXPECT_EQ(w.find("skin left out"), std::string::npos) << w;
     std::vector<std::string> problems;
-    EXPECT_EQ(CheckData((dir / "gloamwick_data").string().c_str(), Collect, &problems), 0)
+    EXPECT_EQ(CheckLevel(dir / "gloamwick_data", &problems), 0)
         << (problems.empty() ? "" : problems[0]);
 }
 
