@@ -44,34 +44,9 @@
 #include "render/tables.h"
 #include "view/view.h"
 
+#include "eye_path.h"
+
 namespace {
-
-struct EyePose {
-    f32 x, y, z, yaw, pitch;
-};
-
-bool ReadPath(const char* file, std::vector<EyePose>* poses) {
-    FILE* f = fopen(file, "r");
-    if (!f) return false;
-    char line[256];
-    while (fgets(line, sizeof line, f)) {
-        if (line[0] == '#' || line[0] == '\n' || line[0] == '\r' || line[0] == 0) continue;
-        EyePose p;
-        if (sscanf(line, "%f %f %f %f %f", &p.x, &p.y, &p.z, &p.yaw, &p.pitch) == 5) poses->push_back(p);
-    }
-    fclose(f);
-    return !poses->empty();
-}
-
-void PlaceEye(const EyePose& p) {
-    Entity* player = &Entities.records[Player.entity];
-    player->position[0] = player->previousPosition[0] = p.x;
-    player->position[1] = player->previousPosition[1] = p.y;
-    player->position[2] = player->previousPosition[2] = p.z;
-    player->yaw = player->previousYaw = p.yaw;
-    player->pitch = player->previousPitch = p.pitch;
-    Player.cameraHeight = Player.previousCameraHeight = 0.0f;
-}
 
 f64 Median(std::vector<f64> v) {
     std::sort(v.begin(), v.end());

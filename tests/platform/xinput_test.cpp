@@ -26,20 +26,22 @@ TEST(XInputPad, ButtonsBecomeTheSeamsButtonsInXboxPlaces) {
         u16 bit;
         u8 button;
     } cases[] = {
-        {kXInputA, kPadA},
-        {kXInputB, kPadB},
-        {kXInputX, kPadX},
-        {kXInputY, kPadY},
-        {kXInputBack, kPadBack},
-        {kXInputStart, kPadStart},
-        {kXInputLeftThumb, kPadLeftStick},
-        {kXInputRightThumb, kPadRightStick},
-        {kXInputLeftShoulder, kPadLeftShoulder},
-        {kXInputRightShoulder, kPadRightShoulder},
-        {kXInputDpadUp, kPadDpadUp},
-        {kXInputDpadDown, kPadDpadDown},
-        {kXInputDpadLeft, kPadDpadLeft},
-        {kXInputDpadRight, kPadDpadRight},
+        // XInput's own bit values (XINPUT_GAMEPAD_*), written out so that a wrong constant
+        // in the translation shows here.
+        {0x1000, kPadA},                // A
+        {0x2000, kPadB},                // B
+        {0x4000, kPadX},                // X
+        {0x8000, kPadY},                // Y
+        {0x0020, kPadBack},             // BACK
+        {0x0010, kPadStart},            // START
+        {0x0040, kPadLeftStick},        // LEFT_THUMB
+        {0x0080, kPadRightStick},       // RIGHT_THUMB
+        {0x0100, kPadLeftShoulder},     // LEFT_SHOULDER
+        {0x0200, kPadRightShoulder},    // RIGHT_SHOULDER
+        {0x0001, kPadDpadUp},           // DPAD_UP
+        {0x0002, kPadDpadDown},         // DPAD_DOWN
+        {0x0004, kPadDpadLeft},         // DPAD_LEFT
+        {0x0008, kPadDpadRight},        // DPAD_RIGHT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "bit " << std::hex << c.bit);

@@ -37,25 +37,8 @@ protected:
         // The process is as fresh as the recording game's was: every table and record in
         // its starting state (the state hash covers them from the first tick).
         std::filesystem::current_path(GW_RUN_DIR);
-        HeadlessReset();
-        LoadSettings("settings.ini");
-        DemoCommandLine = DemoOptions{};
-        DemoCommandLine.playPath = GW_WALKTHROUGH_DEMO;
-        DemoCommandLine.timedemo = 1;
-        DemoCommandLine.verify = 1;
-        DemoCommandLine.headless = 1;
-        prepared = DemoPrepare() == 1;
-        if (!prepared) return;
-        if (!PlatformCreateWindow("Gloamwick", Settings.screenWidth, Settings.screenHeight, WindowProc)) return;
-        MainLoop loop;
-        MainLoopInit(&loop);
-        MainLoopAttach(&loop, DemoLoopHooks());
-        while (MainLoopPass(&loop)) {
-        }
-        // The timedemo line goes to standard output; its fields are checked by the
-        // end-to-end test, the game's state here.
-        exitCode = DemoFinish();
-        played = true;
+        PlayedDemo game = PlayDemoVerified(GW_WALKTHROUGH_DEMO);
+        prepared = game.prepared, played = game.played, exitCode = game.exitCode;
     }
 
     static void TearDownTestSuite() {

@@ -42,23 +42,8 @@ protected:
         present = true;
         previous = fs::current_path();
         fs::current_path(GW_IMPORTED_DIR);
-        HeadlessReset();
-        LoadSettings("settings.ini");
-        DemoCommandLine = DemoOptions{};
-        DemoCommandLine.playPath = GW_IMPORTED_DEMO;
-        DemoCommandLine.timedemo = 1;
-        DemoCommandLine.verify = 1;
-        DemoCommandLine.headless = 1;
-        prepared = DemoPrepare() == 1;
-        if (!prepared) return;
-        if (!PlatformCreateWindow("Gloamwick", Settings.screenWidth, Settings.screenHeight, WindowProc)) return;
-        MainLoop loop;
-        MainLoopInit(&loop);
-        MainLoopAttach(&loop, DemoLoopHooks());
-        while (MainLoopPass(&loop)) {
-        }
-        exitCode = DemoFinish();
-        played = true;
+        PlayedDemo game = PlayDemoVerified(GW_IMPORTED_DEMO);
+        prepared = game.prepared, played = game.played, exitCode = game.exitCode;
     }
 
     static void TearDownTestSuite() {
